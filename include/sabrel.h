@@ -1,0 +1,86 @@
+/*
+ * Sabrel: send SQL statements to a MySQL-compatible server from any host
+ * that can call plain C functions with doubles, 32-bit integers and strings.
+ *
+ * A host never holds a pointer. Each connection object of the MySQL client
+ * library reaches it as a double, the connection handle: the object's address
+ * as a whole number. 0.0 is the failure value of every export that returns a
+ * handle. The library keeps no record of the handles it gave out, so it can
+ * only refuse numbers that no call could have returned (0, negatives, NaN,
+ * infinities, too large); any other number must be a live handle.
+ *
+ * Order of calls for one connection:
+ *     sbMySQL_Init, sbMySQL_Polacz, any number of sbMySQL_WyslijZapytanie,
+ *     sbMySQL_Free.
+ * The handle belongs to the host from sbMySQL_Init until sbMySQL_Free, whatever
+ * the calls in between returned. Any number of handles may exist at once; one
+ * handle must not be used by two threads at the same time.
+ *
+ * The exports use the C calling convention (cdecl) and undecorated names on
+ * every platform, so that hosts written in any language can bind them by name.
+ */
+#ifndef SABREL_H
+#define SABREL_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define SABREL_CALL __cdecl
+#if defined(SABREL_BUILDING)
+#define SABREL_API /* exported through the module definition file */
+#else
+#define SABREL_API __declspec(dllimport)
+#endif
+#else
+#define SABREL_CALL
+#if defined(SABREL_BUILDING) && defined(__GNUC__)
+#define SABREL_API __attribute__((visibility("default")))
+#else
+#define SABREL_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Creates a connection object, not yet connected.
+ * Returns its handle, a whole number of at least 1, or 0.0 when no object
+ * could be made. Every handle it returns must go to sbMySQL_Free once.
+ */
+SABREL_API double SABREL_CALL sbMySQL_Init(void);
+
+/*
+ * Connects the object to a server.
+ *   handle    from sbMySQL_Init; a fraction is ignored.
+ *   settings  "host#user#password#database". The string is changed in place:
+ *             the '#' after each field that is used becomes NUL, so pass a
+ *             writable copy and do not reuse it for a second connect. Runs of
+ *             '#' count as one and leading '#' are skipped, so an empty field
+ *             moves the later ones up; fields that are not there are passed to
+ *             the client library as null (its defaults). No field can hold '#'.
+ *   port      TCP port; 0 means the client library's default.
+ * Returns the handle without its fraction when connected, 0.0 when not (the
+ * reason is not reported). After 0.0 the object still exists: free it, or try
+ * again. An object that is already connected refuses a second connect with
+ * 0.0 and stays connected. A null settings pointer returns 0.0.
+ */
+SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int32_t port);
+
+/*
+ * Frees the object: closes its connection, if any, and releases it. The
+ * handle names nothing afterwards. Returns 0.0 always.
+ */
+SABREL_API double SABREL_CALL sbMySQL_Free(double handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* For hosts that load the library at run time and look the exports up by name. */
+typedef double(SABREL_CALL* sbMySQL_Init_fn)(void);
+typedef double(SABREL_CALL* sbMySQL_Polacz_fn)(double, char*, int32_t);
+typedef double(SABREL_CALL* sbMySQL_Free_fn)(double);
+
+#endif /* SABREL_H */

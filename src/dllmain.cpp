@@ -1,0 +1,91 @@
+// The bridge: each export is a short sequence of MySQL client library calls.
+//
+// The host holds a connection object only as a double, the object's address
+// read as a whole number. The library keeps nothing between calls: no table of
+// handles, no globals, no code that runs at load or unload.
+
+#include "sabrel.h"
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <cstring>
+
+#ifdef _WIN32
+#define strtok_r strtok_s  // same contract, the scan position is the caller's
+#endif
+
+namespace {
+
+// A double holds every whole number below 2^53 exactly, and no address of a
+// 32-bit target reaches 2^32. Handles are kept below this bound so that the
+// number a host holds always converts back to the very same address.
+constexpr std::uint64_t kHandleBound =
+    sizeof(void*) > 4 ? std::uint64_t{1} << 53 : std::uint64_t{1} << 32;
+
+double to_handle(const MYSQL* mysql) {
+    return static_cast<double>(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(mysql)));
+}
+
+// Drops the fraction and returns the address, or null for any number that no
+// sbMySQL_Init could have returned: NaN, infinities, a whole part below 1 or
+// at or above the bound. The comparisons are written so that NaN fails them.
+MYSQL* to_object(double handle) {
+    if (!(handle >= 1.0 && handle < static_cast<double>(kHandleBound))) return nullptr;
+    return reinterpret_cast<MYSQL*>(static_cast<std::uintptr_t>(static_cast<std::int64_t>(handle)));
+}
+
+struct Settings {
+    const char* host;
+    const char* user;
+    const char* password;
+    const char* database;
+};
+
+// "host#user#password#database", split in place by the rules of strtok: runs
+// of '#' are one separator, leading ones are skipped, a missing field is null
+// and the '#' ending each field taken becomes NUL. The scan position lives on
+// this stack frame, so connects on other threads cannot disturb it.
+Settings split_settings(char* text) {
+    char* scan = nullptr;
+    Settings settings;
+    settings.host = strtok_r(text, "#", &scan);
+    settings.user = strtok_r(nullptr, "#", &scan);
+    settings.password = strtok_r(nullptr, "#", &scan);
+    settings.database = strtok_r(nullptr, "#", &scan);
+    return settings;
+}
+
+}  // namespace
+
+extern "C" {
+
+SABREL_API double SABREL_CALL sbMySQL_Init(void) {
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql) return 0.0;
+    if (reinterpret_cast<std::uintptr_t>(mysql) >= kHandleBound) {
+        // A double would round this address; never hand out a handle that
+        // names a different object.
+        mysql_close(mysql);
+        return 0.0;
+    }
+    return to_handle(mysql);
+}
+
+SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int32_t port) {
+    MYSQL* mysql = to_object(handle);
+    if (!mysql || !settings) return 0.0;
+    const Settings s = split_settings(settings);
+    if (!mysql_real_connect(mysql, s.host, s.user, s.password, s.database,
+                            static_cast<unsigned int>(port), nullptr, 0)) {
+        return 0.0;
+    }
+    return to_handle(mysql);
+}
+
+SABREL_API double SABREL_CALL sbMySQL_Free(double handle) {
+    if (MYSQL* mysql = to_object(handle)) mysql_close(mysql);
+    return 0.0;
+}
+
+}  // extern "C"
