@@ -1,0 +1,283 @@
+// The bridge against a recording client library: what each export hands over.
+#include "recording_client.h"
+#include "sabrel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using recording::Field;
+
+// A writable, NUL-terminated copy of `text`, which may hold NULs of its own.
+std::vector<char> buffer_of(const std::string& text) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    return buffer;
+}
+
+std::string bytes_of(const std::vector<char>& buffer) {
+    return std::string(buffer.begin(), buffer.end() - 1);
+}
+
+double handle_of(const MYSQL* mysql) {
+    return static_cast<double>(reinterpret_cast<std::uintptr_t>(mysql));
+}
+
+class Bridge : public ::testing::Test {
+  protected:
+    void SetUp() override { recording::reset(); }
+    void TearDown() override { recording::reset(); }
+};
+
+// --- the settings string -----------------------------------------------------
+
+struct SplitCase {
+    const char* name;
+    std::string settings;
+    Field host, user, password, database;
+    std::string buffer_after;  // every byte of the caller's buffer afterwards
+
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const Field none = std::nullopt;
+
+const SplitCase kSplitCases[] = {
+    {"one_field_is_the_host", "db.example", "db.example", none, none, none, "db.example"},
+    {"empty_string_has_no_fields", "", none, none, none, none, ""},
+    {"only_separators_have_no_fields", "###", none, none, none, none, "###"},
+    {"leading_separator_is_skipped", "#db#sabrel", "db", "sabrel", none, none,
+     std::string("#db\0sabrel", 10)},
+    {"run_of_separators_counts_once", "db##sabrel", "db", "sabrel", none, none,
+     std::string("db\0#sabrel", 10)},
+    {"four_fields", "db#sabrel#secret#shop", "db", "sabrel", "secret", "shop",
+     std::string("db\0sabrel\0secret\0shop", 21)},
+    {"trailing_separator_becomes_nul", "db#sabrel#secret#shop#", "db", "sabrel", "secret", "shop",
+     std::string("db\0sabrel\0secret\0shop\0", 22)},
+    {"fields_after_the_fourth_are_unused", "db#sabrel#secret#shop#x#y", "db", "sabrel", "secret",
+     "shop", std::string("db\0sabrel\0secret\0shop\0x#y", 25)},
+    {"empty_password_moves_database_up", "db#sabrel##shop", "db", "sabrel", "shop", none,
+     std::string("db\0sabrel\0#shop", 15)},
+    {"spaces_stay_in_fields", " db # sabrel#secret #shop ", " db ", " sabrel", "secret ", "shop ",
+     std::string(" db \0 sabrel\0secret \0shop ", 26)},
+};
+
+class SettingsSplit : public Bridge, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SettingsSplit, passes_each_field_unchanged_and_ends_fields_with_nul) {
+    const SplitCase& c = GetParam();
+    const double handle = sbMySQL_Init();
+    std::vector<char> settings = buffer_of(c.settings);
+
+    EXPECT_EQ(sbMySQL_Polacz(handle, settings.data(), 3306), handle);
+
+    const recording::Calls calls = recording::calls();
+    ASSERT_EQ(calls.connects.size(), 1u);
+    const recording::Connect& connect = calls.connects[0];
+    EXPECT_EQ(connect.mysql, calls.inits.at(0));
+    EXPECT_EQ(connect.host, c.host);
+    EXPECT_EQ(connect.user, c.user);
+    EXPECT_EQ(connect.password, c.password);
+    EXPECT_EQ(connect.database, c.database);
+    EXPECT_EQ(connect.unix_socket, none);
+    EXPECT_EQ(connect.client_flags, 0u);
+    EXPECT_EQ(bytes_of(settings), c.buffer_after);
+    sbMySQL_Free(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsSplit, ::testing::ValuesIn(kSplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Bridge, second_connect_with_a_used_buffer_sees_only_the_host) {
+    const double handle = sbMySQL_Init();
+    std::vector<char> settings = buffer_of("db#sabrel#secret#shop");
+    sbMySQL_Polacz(handle, settings.data(), 3306);
+    sbMySQL_Polacz(handle, settings.data(), 3306);
+
+    const recording::Calls calls = recording::calls();
+    ASSERT_EQ(calls.connects.size(), 2u);
+    EXPECT_EQ(calls.connects[1].host, Field("db"));
+    EXPECT_EQ(calls.connects[1].user, none);
+    EXPECT_EQ(calls.connects[1].password, none);
+    EXPECT_EQ(calls.connects[1].database, none);
+    sbMySQL_Free(handle);
+}
+
+TEST_F(Bridge, port_bits_reach_the_client_library_unchanged) {
+    const struct {
+        std::int32_t given;
+        unsigned int passed;
+    } cases[] = {{0, 0u},
+                 {3306, 3306u},
+                 {65535, 65535u},
+                 {-1, 0xFFFFFFFFu},
+                 {std::numeric_limits<std::int32_t>::min(), 0x80000000u}};
+    const double handle = sbMySQL_Init();
+    for (const auto& c : cases) {
+        std::vector<char> settings = buffer_of("db");
+        sbMySQL_Polacz(handle, settings.data(), c.given);
+    }
+    const recording::Calls calls = recording::calls();
+    ASSERT_EQ(calls.connects.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(calls.connects[i].port, cases[i].passed) << "port " << cases[i].given;
+    }
+    sbMySQL_Free(handle);
+}
+
+// Eight threads connect at once, each with its own strings. A scan position
+// shared by the process would hand one thread's fields to another.
+TEST_F(Bridge, concurrent_connects_never_mix_fields) {
+    constexpr int kThreads = 8;
+    constexpr int kConnectsPerThread = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            const double handle = sbMySQL_Init();
+            const std::string id = std::to_string(t);
+            for (int i = 0; i < kConnectsPerThread; ++i) {
+                std::vector<char> settings =
+                    buffer_of("##host" + id + "#user" + id + "##pass" + id + "#db" + id + "#");
+                sbMySQL_Polacz(handle, settings.data(), t);
+            }
+            sbMySQL_Free(handle);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    const recording::Calls calls = recording::calls();
+    ASSERT_EQ(calls.connects.size(), std::size_t{kThreads} * kConnectsPerThread);
+    int mixed = 0;
+    for (const recording::Connect& c : calls.connects) {
+        const std::string id = std::to_string(c.port);
+        mixed += c.host != "host" + id || c.user != "user" + id || c.password != "pass" + id ||
+                 c.database != "db" + id;
+    }
+    EXPECT_EQ(mixed, 0) << "connects that received another thread's fields";
+}
+
+TEST_F(Bridge, null_settings_fail_without_reaching_the_client_library) {
+    const double handle = sbMySQL_Init();
+    EXPECT_EQ(sbMySQL_Polacz(handle, nullptr, 3306), 0.0);
+    EXPECT_TRUE(recording::calls().connects.empty());
+    sbMySQL_Free(handle);
+}
+
+TEST_F(Bridge, failed_connect_returns_zero_and_keeps_the_object) {
+    recording::fail_connects();
+    const double handle = sbMySQL_Init();
+    std::vector<char> settings = buffer_of("db#sabrel#wrong");
+    EXPECT_EQ(sbMySQL_Polacz(handle, settings.data(), 3306), 0.0);
+    EXPECT_TRUE(recording::calls().closes.empty());
+
+    EXPECT_EQ(sbMySQL_Free(handle), 0.0);
+    const recording::Calls calls = recording::calls();
+    EXPECT_EQ(calls.closes, calls.inits);
+}
+
+// --- handles -----------------------------------------------------------------
+
+TEST_F(Bridge, init_gives_distinct_whole_numbers_that_are_the_objects_addresses) {
+    const double first = sbMySQL_Init();
+    const double second = sbMySQL_Init();
+    const recording::Calls calls = recording::calls();
+    ASSERT_EQ(calls.inits.size(), 2u);
+    EXPECT_EQ(first, handle_of(calls.inits[0]));
+    EXPECT_EQ(second, handle_of(calls.inits[1]));
+    EXPECT_NE(first, second);
+    for (double handle : {first, second}) {
+        EXPECT_GE(handle, 1.0);
+        EXPECT_EQ(handle, std::trunc(handle));
+    }
+    EXPECT_EQ(sbMySQL_Free(first), 0.0);
+    EXPECT_EQ(sbMySQL_Free(second), 0.0);
+    EXPECT_EQ(recording::calls().closes, calls.inits);
+}
+
+TEST_F(Bridge, a_fraction_names_the_same_object_and_is_dropped_on_connect) {
+    const double handle = sbMySQL_Init();
+    std::vector<char> settings = buffer_of("db");
+    EXPECT_EQ(sbMySQL_Polacz(handle + 0.25, settings.data(), 3306), handle);
+    EXPECT_EQ(sbMySQL_Free(handle + 0.75), 0.0);
+
+    const recording::Calls calls = recording::calls();
+    ASSERT_EQ(calls.connects.size(), 1u);
+    EXPECT_EQ(calls.connects[0].mysql, calls.inits[0]);
+    EXPECT_EQ(calls.closes, calls.inits);
+}
+
+constexpr double kTwoTo53 = 9007199254740992.0;
+constexpr double kLargestHandle = sizeof(void*) > 4 ? kTwoTo53 - 1 : 4294967295.0;
+
+struct HandleCase {
+    const char* name;
+    double handle;
+    bool names_an_object;
+
+    friend void PrintTo(const HandleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const HandleCase kHandleCases[] = {
+    {"nan", std::numeric_limits<double>::quiet_NaN(), false},
+    {"positive_infinity", std::numeric_limits<double>::infinity(), false},
+    {"negative_infinity", -std::numeric_limits<double>::infinity(), false},
+    {"zero", 0.0, false},
+    {"negative_zero", -0.0, false},
+    {"fraction_below_one", 0.5, false},
+    {"negative", -3.0, false},
+    {"one_past_the_largest_handle", kLargestHandle + 1, false},
+    {"beyond_any_integer", 1e300, false},
+    {"smallest_handle", 1.0, true},
+    {"largest_handle", kLargestHandle, true},
+};
+
+class HandleRange : public Bridge, public ::testing::WithParamInterface<HandleCase> {};
+
+// Numbers that sbMySQL_Init cannot have returned must never become pointers;
+// every other number goes through untouched.
+TEST_P(HandleRange, only_numbers_init_could_return_reach_the_client_library) {
+    const HandleCase& c = GetParam();
+    std::vector<char> settings = buffer_of("db");
+    const double connected = sbMySQL_Polacz(c.handle, settings.data(), 3306);
+    EXPECT_EQ(sbMySQL_Free(c.handle), 0.0);
+
+    const recording::Calls calls = recording::calls();
+    if (c.names_an_object) {
+        EXPECT_EQ(connected, c.handle);
+        ASSERT_EQ(calls.connects.size(), 1u);
+        EXPECT_EQ(handle_of(calls.connects[0].mysql), c.handle);
+        ASSERT_EQ(calls.closes.size(), 1u);
+        EXPECT_EQ(handle_of(calls.closes[0]), c.handle);
+    } else {
+        EXPECT_EQ(connected, 0.0);
+        EXPECT_TRUE(calls.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandleRange, ::testing::ValuesIn(kHandleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A double skips whole numbers from 2^53 on: an object there would get a
+// handle that names some other address.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+TEST_F(Bridge, init_closes_an_object_whose_address_a_double_cannot_hold) {
+    const std::uintptr_t too_high = std::uintptr_t{1} << 53 | 1;
+    recording::next_init_returns(too_high);
+    EXPECT_EQ(sbMySQL_Init(), 0.0);
+    EXPECT_EQ(recording::calls().closes, std::vector<MYSQL*>{reinterpret_cast<MYSQL*>(too_high)});
+
+    const std::uintptr_t highest = (std::uintptr_t{1} << 53) - 1;
+    recording::next_init_returns(highest);
+    EXPECT_EQ(sbMySQL_Init(), kTwoTo53 - 1);
+    EXPECT_EQ(recording::calls().closes.size(), 1u);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "recording_client.h"
+
+#include <mutex>
+#include <set>
+
+namespace recording {
+namespace {
+
+struct State {
+    std::mutex lock;
+    Calls calls;
+    bool fail_connects = false;
+    std::optional<std::uintptr_t> next_init;
+    std::set<MYSQL*> owned;  // objects made here, released by mysql_close
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+Field field(const char* text) {
+    return text ? Field(text) : std::nullopt;
+}
+
+}  // namespace
+
+void reset() {
+    State& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    for (MYSQL* mysql : s.owned) delete mysql;
+    s.owned.clear();
+    s.calls = Calls{};
+    s.fail_connects = false;
+    s.next_init.reset();
+}
+
+Calls calls() {
+    State& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.calls;
+}
+
+void fail_connects() {
+    State& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.fail_connects = true;
+}
+
+void next_init_returns(std::uintptr_t address) {
+    State& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.next_init = address;
+}
+
+}  // namespace recording
+
+extern "C" {
+
+MYSQL* STDCALL mysql_init(MYSQL* mysql) {
+    auto& s = recording::state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!mysql && s.next_init) {
+        mysql = reinterpret_cast<MYSQL*>(*s.next_init);
+        s.next_init.reset();
+    } else if (!mysql) {
+        mysql = new MYSQL();
+        s.owned.insert(mysql);
+    }
+    s.calls.inits.push_back(mysql);
+    return mysql;
+}
+
+MYSQL* STDCALL mysql_real_connect(MYSQL* mysql, const char* host, const char* user,
+                                  const char* passwd, const char* db, unsigned int port,
+                                  const char* unix_socket, unsigned long client_flag) {
+    auto& s = recording::state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.calls.connects.push_back({mysql, recording::field(host), recording::field(user),
+                                recording::field(passwd), recording::field(db),
+                                recording::field(unix_socket), port, client_flag});
+    return s.fail_connects ? nullptr : mysql;
+}
+
+void STDCALL mysql_close(MYSQL* mysql) {
+    auto& s = recording::state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.calls.closes.push_back(mysql);
+    if (s.owned.erase(mysql)) delete mysql;
+}
+
+}  // extern "C"

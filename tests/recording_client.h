@@ -1,0 +1,42 @@
+// A stand-in for the MySQL client library that records what the bridge hands
+// it. Unit tests link the bridge's object against this instead of the real
+// library, to see the exact fields, lengths and pointers that crossed over.
+#pragma once
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace recording {
+
+using Field = std::optional<std::string>;  // nullopt: the bridge passed null
+
+struct Connect {
+    MYSQL* mysql;
+    Field host, user, password, database, unix_socket;
+    unsigned int port;
+    unsigned long client_flags;
+};
+
+struct Calls {
+    std::vector<MYSQL*> inits;
+    std::vector<Connect> connects;
+    std::vector<MYSQL*> closes;
+
+    bool empty() const { return inits.empty() && connects.empty() && closes.empty(); }
+};
+
+// Forgets every call and restores the default behaviour: mysql_init makes a
+// fresh object, mysql_real_connect succeeds.
+void reset();
+Calls calls();
+
+void fail_connects();
+// The next mysql_init returns this address (never dereferenced) instead of a
+// fresh object.
+void next_init_returns(std::uintptr_t address);
+
+}  // namespace recording

@@ -1,0 +1,164 @@
+// The shipped library against a real MariaDB server.
+#include "sabrel.h"
+#include "test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+class ServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(load_test_server(server_, why)) << why;
+        own_ = connect_directly(server_, why);
+        ASSERT_TRUE(own_) << "cannot reach the test server at " << server_.host << ":"
+                          << server_.port << ": " << why;
+    }
+
+    // Runs a statement that yields one value over the test's own connection.
+    std::string query_value(const std::string& sql) {
+        if (mysql_query(own_.get(), sql.c_str()) != 0) {
+            ADD_FAILURE() << sql << ": " << mysql_error(own_.get());
+            return {};
+        }
+        MYSQL_RES* result = mysql_store_result(own_.get());
+        MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+        std::string value = row && row[0] ? row[0] : "";
+        if (result) mysql_free_result(result);
+        return value;
+    }
+
+    bool server_has_connection(unsigned long id) {
+        return query_value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                           std::to_string(id)) != "0";
+    }
+
+    TestServer server_;
+    Connection own_;  // the test's own connection, for checks
+};
+
+// Waits up to ten seconds for a condition that the server reaches on its own.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A loopback port with nothing listening: bound a moment ago, now released.
+int closed_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(ServerTest, connect_over_tcp_returns_the_same_handle) {
+    const double handle = sbMySQL_Init();
+    ASSERT_NE(handle, 0.0);
+    std::vector<char> settings = server_.settings();
+
+    EXPECT_EQ(sbMySQL_Polacz(handle, settings.data(), server_.port), handle);
+    EXPECT_EQ(mysql_ping(object_of(handle)), 0);
+    EXPECT_NE(std::string(mysql_get_host_info(object_of(handle))).find("TCP/IP"),
+              std::string::npos);
+    EXPECT_EQ(sbMySQL_Free(handle), 0.0);
+}
+
+struct FailedConnectCase {
+    const char* name;
+    std::function<void(TestServer&)> spoil;
+
+    friend void PrintTo(const FailedConnectCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailedConnect : public ServerTest, public ::testing::WithParamInterface<FailedConnectCase> {};
+
+TEST_P(FailedConnect, returns_zero_and_the_handle_can_still_be_freed) {
+    TestServer wrong = server_;
+    GetParam().spoil(wrong);
+    const double handle = sbMySQL_Init();
+    std::vector<char> settings = wrong.settings();
+
+    EXPECT_EQ(sbMySQL_Polacz(handle, settings.data(), wrong.port), 0.0);
+    EXPECT_EQ(sbMySQL_Free(handle), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedConnect,
+    ::testing::Values(
+        FailedConnectCase{"wrong_password", [](TestServer& s) { s.password += "-wrong"; }},
+        FailedConnectCase{"closed_port", [](TestServer& s) { s.port = closed_port(); }},
+        FailedConnectCase{"unknown_database",
+                          [](TestServer& s) { s.database += "_does_not_exist"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServerTest, connect_after_a_failed_one_succeeds_on_the_same_handle) {
+    const double handle = sbMySQL_Init();
+    TestServer wrong = server_;
+    wrong.password += "-wrong";
+    std::vector<char> wrong_settings = wrong.settings();
+    ASSERT_EQ(sbMySQL_Polacz(handle, wrong_settings.data(), server_.port), 0.0);
+
+    std::vector<char> settings = server_.settings();
+    EXPECT_EQ(sbMySQL_Polacz(handle, settings.data(), server_.port), handle);
+    EXPECT_EQ(mysql_ping(object_of(handle)), 0);
+    sbMySQL_Free(handle);
+}
+
+// The client library refuses to connect an object twice; the bridge reports
+// that as a failed connect, and the first connection carries on.
+TEST_F(ServerTest, repeated_connect_returns_zero_and_keeps_the_first_connection) {
+    const double handle = sbMySQL_Init();
+    std::vector<char> first = server_.settings();
+    ASSERT_EQ(sbMySQL_Polacz(handle, first.data(), server_.port), handle);
+    const unsigned long id = mysql_thread_id(object_of(handle));
+
+    std::vector<char> second = server_.settings();
+    EXPECT_EQ(sbMySQL_Polacz(handle, second.data(), server_.port), 0.0);
+    EXPECT_EQ(mysql_ping(object_of(handle)), 0);
+    EXPECT_EQ(mysql_thread_id(object_of(handle)), id);
+    sbMySQL_Free(handle);
+}
+
+class FreeConnection : public ServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FreeConnection, returns_zero_and_ends_the_server_connection) {
+    const bool connect = GetParam();
+    const double handle = sbMySQL_Init();
+    unsigned long id = 0;
+    if (connect) {
+        std::vector<char> settings = server_.settings();
+        ASSERT_EQ(sbMySQL_Polacz(handle, settings.data(), server_.port), handle);
+        id = mysql_thread_id(object_of(handle));
+        ASSERT_TRUE(server_has_connection(id));
+    }
+    EXPECT_EQ(sbMySQL_Free(handle), 0.0);
+    if (connect) {
+        EXPECT_TRUE(eventually([&] { return !server_has_connection(id); }))
+            << "connection " << id << " still open on the server";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, FreeConnection, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "connected" : "never_connected");
+});
+
+}  // namespace

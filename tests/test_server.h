@@ -1,0 +1,40 @@
+// The MariaDB server the server tests run against, and direct client-library
+// connections of the tests' own for setting up and checking effects.
+#pragma once
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TestServer {
+    std::string host;
+    int port = 0;
+    std::string user;
+    std::string password;
+    std::string database;
+
+    // "host#user#password#database" as a writable, NUL-terminated buffer.
+    std::vector<char> settings() const;
+};
+
+// From SABREL_TEST_HOST, _PORT, _USER, _PASSWORD and _DATABASE when all are
+// set, else from the file that the private server's start script wrote
+// (named by SABREL_TEST_SERVER_ENV). On failure `why` says what is missing.
+bool load_test_server(TestServer& server, std::string& why);
+
+struct MysqlCloser {
+    void operator()(MYSQL* mysql) const { mysql_close(mysql); }
+};
+using Connection = std::unique_ptr<MYSQL, MysqlCloser>;
+
+// A connection of the test's own, straight through the client library;
+// null when it fails (`why` then holds the client library's message).
+Connection connect_directly(const TestServer& server, std::string& why);
+
+// The connection object behind a bridge handle.
+inline MYSQL* object_of(double handle) {
+    return reinterpret_cast<MYSQL*>(static_cast<std::uintptr_t>(handle));
+}
