@@ -1,0 +1,38 @@
+# Shared by the scripts in this folder; source it, do not run it.
+
+sabrel_say() { printf '%s\n' "$*" >&2; }
+sabrel_die() {
+    printf 'error: %s\n' "$*" >&2
+    exit 1
+}
+
+# Installs the Debian packages that are missing: as root directly, otherwise
+# it prints the line to run and stops. Machines without dpkg are left to the
+# build to complain about what it cannot find.
+sabrel_require_packages() {
+    command -v dpkg-query >/dev/null 2>&1 || return 0
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        sabrel_die "missing packages; install them with:
+    sudo apt-get update && sudo apt-get install -y ${missing[*]}"
+    fi
+    sabrel_say "installing ${missing[*]} ..."
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || sabrel_die "apt-get update failed"
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+        sabrel_die "apt-get install ${missing[*]} failed"
+}
+
+# The build: configures once into $1, then builds.
+sabrel_build() {
+    local build_dir=$1
+    shift
+    cmake -S "$SABREL_ROOT" -B "$build_dir" "$@" >/dev/null || sabrel_die "cmake configure failed"
+    cmake --build "$build_dir" --parallel "$(nproc 2>/dev/null || echo 2)" ||
+        sabrel_die "build failed"
+}

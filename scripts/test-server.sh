@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# A private, throwaway MariaDB server for the tests and the quick start.
+#
+#   test-server.sh start DIR   initialise DIR/data, start mariadbd on 127.0.0.1
+#                              and DIR/mysqld.sock, create the test user and
+#                              database, write their settings to DIR/server.env
+#   test-server.sh stop DIR    stop the server started in DIR and drop its data
+#
+# When SABREL_TEST_HOST, _PORT, _USER, _PASSWORD and _DATABASE are all set, the
+# caller has a server of its own: start and stop do nothing.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 start|stop DIR" >&2
+    exit 2
+}
+[ $# -eq 2 ] || usage
+action=$1
+dir=$(mkdir -p "$2" && cd "$2" && pwd)
+
+external_server() {
+    [ -n "${SABREL_TEST_HOST:-}" ] && [ -n "${SABREL_TEST_PORT:-}" ] &&
+        [ -n "${SABREL_TEST_USER:-}" ] && [ -n "${SABREL_TEST_PASSWORD:-}" ] &&
+        [ -n "${SABREL_TEST_DATABASE:-}" ]
+}
+
+die() {
+    echo "test-server: $*" >&2
+    exit 1
+}
+
+pid_file=$dir/mariadbd.pid
+socket=$dir/mysqld.sock
+
+# The pid in our pid file, but only while it still is our mariadbd: a stale
+# file must never make us signal someone else's process.
+our_pid() {
+    [ -f "$pid_file" ] || return 1
+    local pid
+    pid=$(cat "$pid_file")
+    [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] || return 1
+    tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "--datadir=$dir/data" || return 1
+    echo "$pid"
+}
+
+stop_server() {
+    local pid
+    if pid=$(our_pid); then
+        kill -TERM "$pid" 2>/dev/null || true
+        for _ in $(seq 300); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "test-server: mariadbd $pid did not stop in 30 s, killing it" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    fi
+    rm -rf "$dir/data" "$pid_file" "$dir/server.env"
+}
+
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+start_server() {
+    command -v mariadbd >/dev/null 2>&1 || PATH=$PATH:/usr/sbin
+    command -v mariadbd >/dev/null 2>&1 ||
+        die "mariadbd not found: install the Debian package mariadb-server"
+    command -v mariadb-install-db >/dev/null 2>&1 || die "mariadb-install-db not found"
+    # sun_path holds 108 bytes; a deeper build tree cannot host the socket.
+    [ ${#socket} -lt 100 ] || die "socket path too long (${#socket} bytes): $socket"
+
+    stop_server # leftovers of an interrupted run
+    local as_user=()
+    [ "$(id -u)" -ne 0 ] || as_user=(--user=root)
+
+    mkdir -p "$dir/data"
+    mariadb-install-db --no-defaults --datadir="$dir/data" "${as_user[@]}" \
+        --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
+        die "mariadb-install-db failed; see $dir/install.log"
+
+    local attempt port pid
+    for attempt in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 40000))
+        port_in_use "$port" && continue
+        : >"$dir/error.log"
+        mariadbd --no-defaults --datadir="$dir/data" "${as_user[@]}" \
+            --bind-address=127.0.0.1 --port="$port" --socket="$socket" \
+            --pid-file="$pid_file" --log-error="$dir/error.log" \
+            --skip-name-resolve --innodb-buffer-pool-size=64M \
+            --innodb-flush-log-at-trx-commit=2 --max-allowed-packet=64M \
+            </dev/null >/dev/null 2>&1 &
+        pid=$!
+        for _ in $(seq 300); do
+            kill -0 "$pid" 2>/dev/null || break
+            mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1 &&
+                break 2
+            sleep 0.1
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -KILL "$pid" 2>/dev/null || true
+            die "mariadbd did not answer within 30 s; see $dir/error.log"
+        fi
+        grep -q 'Address already in use' "$dir/error.log" ||
+            die "mariadbd failed to start; see $dir/error.log"
+        echo "test-server: port $port was taken, trying another (attempt $attempt)" >&2
+        port=
+    done
+    [ -n "$port" ] || die "no free port found after 5 attempts"
+
+    local password
+    password=$(od -An -N9 -tx1 /dev/urandom | tr -d ' \n')
+    mariadb --no-defaults --socket="$socket" -uroot <<SQL || die "creating the test user failed"
+CREATE DATABASE sabrel_test;
+CREATE USER 'sabrel'@'127.0.0.1' IDENTIFIED BY '$password';
+CREATE USER 'sabrel'@'localhost' IDENTIFIED BY '$password';
+GRANT ALL ON \`sabrel\\_test%\`.* TO 'sabrel'@'127.0.0.1', 'sabrel'@'localhost';
+SQL
+    cat >"$dir/server.env" <<ENV
+SABREL_TEST_HOST=127.0.0.1
+SABREL_TEST_PORT=$port
+SABREL_TEST_USER=sabrel
+SABREL_TEST_PASSWORD=$password
+SABREL_TEST_DATABASE=sabrel_test
+SABREL_TEST_SOCKET=$socket
+ENV
+    echo "test-server: mariadbd $pid on 127.0.0.1:$port and $socket" >&2
+}
+
+case $action in
+start)
+    if external_server; then
+        echo "test-server: using $SABREL_TEST_HOST:$SABREL_TEST_PORT, starting none" >&2
+        exit 0
+    fi
+    start_server
+    ;;
+stop)
+    external_server || stop_server
+    ;;
+*) usage ;;
+esac
