@@ -69,6 +69,18 @@ SABREL_API double SABREL_CALL sbMySQL_Init(void);
 SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int32_t port);
 
 /*
+ * Sends one SQL statement over a connected handle: the bytes up to its first
+ * NUL, unchanged (not copied, escaped or re-encoded); the text is not written.
+ * Statements go one way: returns 0 whether the server accepted the statement,
+ * rejected it, or the connection is gone. Rows and further results that the
+ * statement produces are read and dropped before it returns, so that the next
+ * statement is never refused on their account; a large SELECT costs the time
+ * to read it, not the memory to hold it. A null statement, or a handle that
+ * sbMySQL_Init cannot have returned, returns 0 and sends nothing.
+ */
+SABREL_API int32_t SABREL_CALL sbMySQL_WyslijZapytanie(double handle, const char* statement);
+
+/*
  * Frees the object: closes its connection, if any, and releases it. The
  * handle names nothing afterwards. Returns 0.0 always.
  */
@@ -81,6 +93,7 @@ SABREL_API double SABREL_CALL sbMySQL_Free(double handle);
 /* For hosts that load the library at run time and look the exports up by name. */
 typedef double(SABREL_CALL* sbMySQL_Init_fn)(void);
 typedef double(SABREL_CALL* sbMySQL_Polacz_fn)(double, char*, int32_t);
+typedef int32_t(SABREL_CALL* sbMySQL_WyslijZapytanie_fn)(double, const char*);
 typedef double(SABREL_CALL* sbMySQL_Free_fn)(double);
 
 #endif /* SABREL_H */

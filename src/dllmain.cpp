@@ -56,6 +56,16 @@ Settings split_settings(char* text) {
     return settings;
 }
 
+// The client library refuses every further command on a connection while a
+// statement's results are unread, so each one is read and dropped: row by row
+// without keeping the rows (use, not store), and every result of a statement
+// that returns several, such as a CALL.
+void discard_results(MYSQL* mysql) {
+    do {
+        if (MYSQL_RES* result = mysql_use_result(mysql)) mysql_free_result(result);
+    } while (mysql_next_result(mysql) == 0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -81,6 +91,13 @@ SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int3
         return 0.0;
     }
     return to_handle(mysql);
+}
+
+SABREL_API int32_t SABREL_CALL sbMySQL_WyslijZapytanie(double handle, const char* statement) {
+    MYSQL* mysql = to_object(handle);
+    if (!mysql || !statement) return 0;
+    if (mysql_real_query(mysql, statement, std::strlen(statement)) == 0) discard_results(mysql);
+    return 0;
 }
 
 SABREL_API double SABREL_CALL sbMySQL_Free(double handle) {

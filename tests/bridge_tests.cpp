@@ -14,6 +14,7 @@
 namespace {
 
 using recording::Field;
+using namespace std::string_literals;
 
 // A writable, NUL-terminated copy of `text`, which may hold NULs of its own.
 std::vector<char> buffer_of(const std::string& text) {
@@ -53,20 +54,18 @@ const SplitCase kSplitCases[] = {
     {"one_field_is_the_host", "db.example", "db.example", none, none, none, "db.example"},
     {"empty_string_has_no_fields", "", none, none, none, none, ""},
     {"only_separators_have_no_fields", "###", none, none, none, none, "###"},
-    {"leading_separator_is_skipped", "#db#sabrel", "db", "sabrel", none, none,
-     std::string("#db\0sabrel", 10)},
-    {"run_of_separators_counts_once", "db##sabrel", "db", "sabrel", none, none,
-     std::string("db\0#sabrel", 10)},
+    {"leading_separator_is_skipped", "#db#sabrel", "db", "sabrel", none, none, "#db\0sabrel"s},
+    {"run_of_separators_counts_once", "db##sabrel", "db", "sabrel", none, none, "db\0#sabrel"s},
     {"four_fields", "db#sabrel#secret#shop", "db", "sabrel", "secret", "shop",
-     std::string("db\0sabrel\0secret\0shop", 21)},
+     "db\0sabrel\0secret\0shop"s},
     {"trailing_separator_becomes_nul", "db#sabrel#secret#shop#", "db", "sabrel", "secret", "shop",
-     std::string("db\0sabrel\0secret\0shop\0", 22)},
+     "db\0sabrel\0secret\0shop\0"s},
     {"fields_after_the_fourth_are_unused", "db#sabrel#secret#shop#x#y", "db", "sabrel", "secret",
-     "shop", std::string("db\0sabrel\0secret\0shop\0x#y", 25)},
+     "shop", "db\0sabrel\0secret\0shop\0x#y"s},
     {"empty_password_moves_database_up", "db#sabrel##shop", "db", "sabrel", "shop", none,
-     std::string("db\0sabrel\0#shop", 15)},
+     "db\0sabrel\0#shop"s},
     {"spaces_stay_in_fields", " db # sabrel#secret #shop ", " db ", " sabrel", "secret ", "shop ",
-     std::string(" db \0 sabrel\0secret \0shop ", 26)},
+     " db \0 sabrel\0secret \0shop "s},
 };
 
 class SettingsSplit : public Bridge, public ::testing::WithParamInterface<SplitCase> {};
@@ -182,6 +181,46 @@ TEST_F(Bridge, failed_connect_returns_zero_and_keeps_the_object) {
     EXPECT_EQ(calls.closes, calls.inits);
 }
 
+// --- statements --------------------------------------------------------------
+
+TEST_F(Bridge, statement_goes_over_as_given_up_to_its_first_nul) {
+    const struct {
+        const char* name;
+        std::string text;  // as the host's buffer holds it, NULs included
+        std::string sent;
+    } cases[] = {
+        {"plain", "INSERT INTO t VALUES ('a;b', \"\\x\")", "INSERT INTO t VALUES ('a;b', \"\\x\")"},
+        {"empty", "", ""},
+        {"embedded_nul", "SELECT 1\0; DROP TABLE t"s, "SELECT 1"},
+        {"utf8_kept", "SELECT 'za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87'",
+         "SELECT 'za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87'"},
+    };
+    const double handle = sbMySQL_Init();
+    std::vector<std::vector<char>> buffers;
+    for (const auto& c : cases) {
+        buffers.push_back(buffer_of(c.text));
+        EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, buffers.back().data()), 0) << c.name;
+    }
+    const recording::Calls calls = recording::calls();
+    ASSERT_EQ(calls.queries.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const recording::Query& query = calls.queries[i];
+        EXPECT_EQ(query.mysql, calls.inits[0]) << cases[i].name;
+        EXPECT_EQ(query.text, buffers[i].data()) << cases[i].name << ": not the host's pointer";
+        EXPECT_EQ(query.length, cases[i].sent.size()) << cases[i].name;
+        EXPECT_EQ(query.bytes, cases[i].sent) << cases[i].name;
+        EXPECT_EQ(bytes_of(buffers[i]), cases[i].text) << cases[i].name << ": text changed";
+    }
+    sbMySQL_Free(handle);
+}
+
+TEST_F(Bridge, null_statement_returns_zero_without_reaching_the_client_library) {
+    const double handle = sbMySQL_Init();
+    EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, nullptr), 0);
+    EXPECT_TRUE(recording::calls().queries.empty());
+    sbMySQL_Free(handle);
+}
+
 // --- handles -----------------------------------------------------------------
 
 TEST_F(Bridge, init_gives_distinct_whole_numbers_that_are_the_objects_addresses) {
@@ -246,6 +285,7 @@ TEST_P(HandleRange, only_numbers_init_could_return_reach_the_client_library) {
     const HandleCase& c = GetParam();
     std::vector<char> settings = buffer_of("db");
     const double connected = sbMySQL_Polacz(c.handle, settings.data(), 3306);
+    EXPECT_EQ(sbMySQL_WyslijZapytanie(c.handle, "DO 1"), 0);
     EXPECT_EQ(sbMySQL_Free(c.handle), 0.0);
 
     const recording::Calls calls = recording::calls();
@@ -253,6 +293,8 @@ TEST_P(HandleRange, only_numbers_init_could_return_reach_the_client_library) {
         EXPECT_EQ(connected, c.handle);
         ASSERT_EQ(calls.connects.size(), 1u);
         EXPECT_EQ(handle_of(calls.connects[0].mysql), c.handle);
+        ASSERT_EQ(calls.queries.size(), 1u);
+        EXPECT_EQ(handle_of(calls.queries[0].mysql), c.handle);
         ASSERT_EQ(calls.closes.size(), 1u);
         EXPECT_EQ(handle_of(calls.closes[0]), c.handle);
     } else {

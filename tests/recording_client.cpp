@@ -82,6 +82,22 @@ MYSQL* STDCALL mysql_real_connect(MYSQL* mysql, const char* host, const char* us
     return s.fail_connects ? nullptr : mysql;
 }
 
+int STDCALL mysql_real_query(MYSQL* mysql, const char* q, unsigned long length) {
+    auto& s = recording::state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.calls.queries.push_back({mysql, q, length, std::string(q, length)});
+    return 0;
+}
+
+// A statement without results: nothing to read.
+MYSQL_RES* STDCALL mysql_use_result(MYSQL*) {
+    return nullptr;
+}
+void STDCALL mysql_free_result(MYSQL_RES*) {}
+int STDCALL mysql_next_result(MYSQL*) {
+    return -1;
+}
+
 void STDCALL mysql_close(MYSQL* mysql) {
     auto& s = recording::state();
     std::lock_guard<std::mutex> hold(s.lock);

@@ -21,16 +21,27 @@ struct Connect {
     unsigned long client_flags;
 };
 
+struct Query {
+    MYSQL* mysql;
+    const char* text;  // the pointer as passed
+    unsigned long length;
+    std::string bytes;  // the `length` bytes at `text`
+};
+
 struct Calls {
     std::vector<MYSQL*> inits;
     std::vector<Connect> connects;
+    std::vector<Query> queries;
     std::vector<MYSQL*> closes;
 
-    bool empty() const { return inits.empty() && connects.empty() && closes.empty(); }
+    bool empty() const {
+        return inits.empty() && connects.empty() && queries.empty() && closes.empty();
+    }
 };
 
 // Forgets every call and restores the default behaviour: mysql_init makes a
-// fresh object, mysql_real_connect succeeds.
+// fresh object, mysql_real_connect succeeds, mysql_real_query succeeds with
+// no result set.
 void reset();
 Calls calls();
 

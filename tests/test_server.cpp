@@ -1,8 +1,12 @@
 #include "test_server.h"
 
+#include "sabrel.h"
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -85,4 +89,56 @@ Connection connect_directly(const TestServer& server, std::string& why) {
         return nullptr;
     }
     return connection;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void ServerTest::SetUp() {
+    std::string why;
+    ASSERT_TRUE(load_test_server(server_, why)) << why;
+    own_ = connect_directly(server_, why);
+    ASSERT_TRUE(own_) << "cannot reach the test server at " << server_.host << ":" << server_.port
+                      << ": " << why;
+}
+
+void ServerTest::run(const std::string& sql) {
+    if (mysql_real_query(own_.get(), sql.data(), sql.size()) != 0) {
+        ADD_FAILURE() << sql.substr(0, 200) << ": " << mysql_error(own_.get());
+        return;
+    }
+    do {
+        if (MYSQL_RES* result = mysql_store_result(own_.get())) mysql_free_result(result);
+    } while (mysql_next_result(own_.get()) == 0);
+}
+
+std::string ServerTest::query_value(const std::string& sql) {
+    if (mysql_real_query(own_.get(), sql.data(), sql.size()) != 0) {
+        ADD_FAILURE() << sql << ": " << mysql_error(own_.get());
+        return {};
+    }
+    MYSQL_RES* result = mysql_store_result(own_.get());
+    MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+    std::string value = row && row[0] ? row[0] : "";
+    if (result) mysql_free_result(result);
+    return value;
+}
+
+bool ServerTest::server_has_connection(unsigned long id) {
+    return query_value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                       std::to_string(id)) != "0";
+}
+
+double ServerTest::connected_handle() {
+    const double handle = sbMySQL_Init();
+    std::vector<char> settings = server_.settings();
+    EXPECT_EQ(sbMySQL_Polacz(handle, settings.data(), server_.port), handle)
+        << "the library could not connect to " << server_.host << ":" << server_.port;
+    return handle;
 }

@@ -2,9 +2,11 @@
 // connections of the tests' own for setting up and checking effects.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <mysql.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,3 +40,24 @@ Connection connect_directly(const TestServer& server, std::string& why);
 inline MYSQL* object_of(double handle) {
     return reinterpret_cast<MYSQL*>(static_cast<std::uintptr_t>(handle));
 }
+
+// Waits up to ten seconds for a condition that the server reaches on its own.
+bool eventually(const std::function<bool()>& condition);
+
+// Tests that need the server: fail (never skip) when it cannot be reached.
+class ServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+
+    // Over the test's own connection: runs a statement, or fetches the first
+    // value of its first row ("" for NULL or no row).
+    void run(const std::string& sql);
+    std::string query_value(const std::string& sql);
+    bool server_has_connection(unsigned long id);
+
+    // A handle from the library, connected to the test server.
+    double connected_handle();
+
+    TestServer server_;
+    Connection own_;  // the test's own connection, for setting up and checking
+};

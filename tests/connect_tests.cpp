@@ -1,4 +1,4 @@
-// The shipped library against a real MariaDB server.
+// Connecting and freeing, with the shipped library against a real server.
 #include "sabrel.h"
 #include "test_server.h"
 
@@ -8,54 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
-class ServerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string why;
-        ASSERT_TRUE(load_test_server(server_, why)) << why;
-        own_ = connect_directly(server_, why);
-        ASSERT_TRUE(own_) << "cannot reach the test server at " << server_.host << ":"
-                          << server_.port << ": " << why;
-    }
-
-    // Runs a statement that yields one value over the test's own connection.
-    std::string query_value(const std::string& sql) {
-        if (mysql_query(own_.get(), sql.c_str()) != 0) {
-            ADD_FAILURE() << sql << ": " << mysql_error(own_.get());
-            return {};
-        }
-        MYSQL_RES* result = mysql_store_result(own_.get());
-        MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
-        std::string value = row && row[0] ? row[0] : "";
-        if (result) mysql_free_result(result);
-        return value;
-    }
-
-    bool server_has_connection(unsigned long id) {
-        return query_value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
-                           std::to_string(id)) != "0";
-    }
-
-    TestServer server_;
-    Connection own_;  // the test's own connection, for checks
-};
-
-// Waits up to ten seconds for a condition that the server reaches on its own.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using Connecting = ServerTest;
 
 // A loopback port with nothing listening: bound a moment ago, now released.
 int closed_port() {
@@ -70,7 +28,7 @@ int closed_port() {
     return ntohs(address.sin_port);
 }
 
-TEST_F(ServerTest, connect_over_tcp_returns_the_same_handle) {
+TEST_F(Connecting, connect_over_tcp_returns_the_same_handle) {
     const double handle = sbMySQL_Init();
     ASSERT_NE(handle, 0.0);
     std::vector<char> settings = server_.settings();
@@ -110,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](TestServer& s) { s.database += "_does_not_exist"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ServerTest, connect_after_a_failed_one_succeeds_on_the_same_handle) {
+TEST_F(Connecting, connect_after_a_failed_one_succeeds_on_the_same_handle) {
     const double handle = sbMySQL_Init();
     TestServer wrong = server_;
     wrong.password += "-wrong";
@@ -125,7 +83,7 @@ TEST_F(ServerTest, connect_after_a_failed_one_succeeds_on_the_same_handle) {
 
 // The client library refuses to connect an object twice; the bridge reports
 // that as a failed connect, and the first connection carries on.
-TEST_F(ServerTest, repeated_connect_returns_zero_and_keeps_the_first_connection) {
+TEST_F(Connecting, repeated_connect_returns_zero_and_keeps_the_first_connection) {
     const double handle = sbMySQL_Init();
     std::vector<char> first = server_.settings();
     ASSERT_EQ(sbMySQL_Polacz(handle, first.data(), server_.port), handle);

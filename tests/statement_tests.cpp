@@ -1,0 +1,146 @@
+// Sending statements, with the shipped library against a real server. Effects
+// are checked over the test's own connection.
+#include "sabrel.h"
+#include "test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// Each test works in a table of its own, dropped before and after.
+class Statements : public ServerTest {
+  protected:
+    void use_table(const std::string& name, const std::string& columns) {
+        table_ = name;
+        run("DROP TABLE IF EXISTS " + table_);
+        run("CREATE TABLE " + table_ + " (" + columns + ")");
+    }
+    void TearDown() override {
+        if (own_ && !table_.empty()) run("DROP TABLE IF EXISTS " + table_);
+    }
+    std::string ids() { return query_value("SELECT GROUP_CONCAT(id ORDER BY id) FROM " + table_); }
+
+    std::string table_;
+};
+
+struct SequenceCase {
+    const char* name;
+    std::vector<std::string> statements;  // "{t}" stands for the case's table
+    const char* ids_after;
+
+    friend void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string with_table(std::string text, const std::string& table) {
+    for (auto at = text.find("{t}"); at != std::string::npos; at = text.find("{t}", at)) {
+        text.replace(at, 3, table);
+    }
+    return text;
+}
+
+class StatementSequence : public Statements, public ::testing::WithParamInterface<SequenceCase> {};
+
+// Whatever a statement returned, or however it failed, the next one lands.
+TEST_P(StatementSequence, every_insert_lands) {
+    const SequenceCase& c = GetParam();
+    use_table("sabrel_seq_"s + c.name, "id INT");
+    run("DROP PROCEDURE IF EXISTS " + table_ + "_two_results");
+    run("CREATE PROCEDURE " + table_ + "_two_results() BEGIN SELECT id FROM " + table_ +
+        "; SELECT 2, 'two'; END");
+    const double handle = connected_handle();
+
+    for (const std::string& statement : c.statements) {
+        const std::string text = with_table(statement, table_);
+        EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, text.c_str()), 0) << text;
+    }
+    EXPECT_EQ(ids(), c.ids_after);
+    sbMySQL_Free(handle);
+    run("DROP PROCEDURE " + table_ + "_two_results");
+}
+
+const std::string kInsert1 = "INSERT INTO {t} VALUES (1)";
+const std::string kInsert2 = "INSERT INTO {t} VALUES (2)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatementSequence,
+    ::testing::Values(
+        SequenceCase{"insert", {kInsert1}, "1"},
+        SequenceCase{"after_select", {kInsert1, "SELECT id FROM {t}", kInsert2}, "1,2"},
+        SequenceCase{"after_select_without_rows",
+                     {kInsert1, "SELECT id FROM {t} WHERE id < 0", kInsert2},
+                     "1,2"},
+        SequenceCase{"after_show", {kInsert1, "SHOW TABLES", kInsert2}, "1,2"},
+        SequenceCase{
+            "after_call_with_two_results", {kInsert1, "CALL {t}_two_results()", kInsert2}, "1,2"},
+        SequenceCase{"after_rejected_statement",
+                     {kInsert1, "INSERT INTO {t}_does_not_exist VALUES (1)", kInsert2},
+                     "1,2"},
+        SequenceCase{"after_syntax_error", {kInsert1, "INSERT INTO {t} VALUES (", kInsert2}, "1,2"},
+        SequenceCase{"after_empty_statement", {kInsert1, "", kInsert2}, "1,2"},
+        SequenceCase{"text_after_nul_is_not_sent", {"INSERT INTO {t} VALUES (1)\0, (99)"s}, "1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Statements, two_million_rows_are_discarded_and_the_next_statement_lands) {
+    use_table("sabrel_big_select", "id INT");
+    const double handle = connected_handle();
+    EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "SELECT seq, REPEAT('x', 20) FROM seq_1_to_2000000"),
+              0);
+    EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "INSERT INTO sabrel_big_select VALUES (7)"), 0);
+    EXPECT_EQ(ids(), "7");
+    sbMySQL_Free(handle);
+}
+
+std::string hex_of(const std::string& bytes) {
+    std::string hex;
+    char digits[3];
+    for (unsigned char byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", byte);
+        hex += digits;
+    }
+    return hex;
+}
+
+TEST_F(Statements, bytes_reach_the_server_unchanged) {
+    use_table("sabrel_bytes", "id INT, b VARBINARY(200)");
+    // SQL's own escapes are the server's to read: \' is a quote, \\ a backslash.
+    const std::string literal = u8"'Zażółć gęślą jaźń \\' \"q\" `t` \\\\ 東京 🙂'";
+    const std::string stored = u8"Zażółć gęślą jaźń ' \"q\" `t` \\ 東京 🙂";
+    const double handle = connected_handle();
+
+    const std::string insert = "INSERT INTO sabrel_bytes VALUES (1, " + literal + ")";
+    EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, insert.c_str()), 0);
+    EXPECT_EQ(query_value("SELECT HEX(b) FROM sabrel_bytes WHERE id = 1"), hex_of(stored));
+    sbMySQL_Free(handle);
+}
+
+TEST_F(Statements, statement_larger_than_a_mebibyte_lands) {
+    use_table("sabrel_large", "id INT, body LONGTEXT");
+    const std::size_t size = 3 * 1024 * 1024 / 2;
+    const std::string insert =
+        "INSERT INTO sabrel_large VALUES (1, '" + std::string(size, 'x') + "')";
+    const double handle = connected_handle();
+
+    EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, insert.c_str()), 0);
+    EXPECT_EQ(query_value("SELECT LENGTH(body) FROM sabrel_large"), std::to_string(size));
+    sbMySQL_Free(handle);
+}
+
+TEST_F(Statements, connection_killed_by_the_server_returns_zero_and_frees) {
+    use_table("sabrel_killed", "id INT");
+    const double handle = connected_handle();
+    const unsigned long id = mysql_thread_id(object_of(handle));
+    run("KILL CONNECTION " + std::to_string(id));
+    ASSERT_TRUE(eventually([&] { return !server_has_connection(id); }));
+
+    EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "INSERT INTO sabrel_killed VALUES (1)"), 0);
+    EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "INSERT INTO sabrel_killed VALUES (2)"), 0);
+    EXPECT_EQ(sbMySQL_Free(handle), 0.0);
+}
+
+}  // namespace
