@@ -1,0 +1,123 @@
+// What the bridge costs over the client library called directly, on the same
+// connection (a handle is the object's address), in alternating short blocks
+// so that both sides meet the same server thread, processor and cache.
+//
+// usage: sabrel_bench SETTINGS PORT [ROUNDS]
+//   SETTINGS  "host#user#password#database" for a server the caller owns;
+//             the benchmark creates and drops the table sabrel_bench there.
+#include "sabrel.h"
+
+#include <mysql.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+MYSQL* object_of(double handle) {
+    return reinterpret_cast<MYSQL*>(static_cast<std::uintptr_t>(handle));
+}
+
+double micros_per_call(const std::function<void()>& call, int calls) {
+    const auto start = Clock::now();
+    for (int i = 0; i < calls; ++i) call();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void direct_query(MYSQL* mysql, const char* sql, bool read_results) {
+    if (mysql_real_query(mysql, sql, std::strlen(sql)) != 0) {
+        std::fprintf(stderr, "direct %s: %s\n", sql, mysql_error(mysql));
+        std::exit(1);
+    }
+    if (!read_results) return;
+    do {
+        if (MYSQL_RES* result = mysql_use_result(mysql)) mysql_free_result(result);
+    } while (mysql_next_result(mysql) == 0);
+}
+
+// Bridge against direct, block after block; prints both medians and the
+// median of the per-round ratios.
+void compare(const char* label, double handle, const char* sql, bool direct_reads_results,
+             int rounds, int calls_per_block) {
+    MYSQL* mysql = object_of(handle);
+    std::vector<double> bridge, direct, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double b =
+            micros_per_call([&] { sbMySQL_WyslijZapytanie(handle, sql); }, calls_per_block);
+        const double d = micros_per_call([&] { direct_query(mysql, sql, direct_reads_results); },
+                                         calls_per_block);
+        bridge.push_back(b);
+        direct.push_back(d);
+        ratios.push_back(b / d);
+    }
+    std::printf("%-34s bridge %9.1f us   direct %9.1f us   bridge/direct %.3f\n", label,
+                median(bridge), median(direct), median(ratios));
+}
+
+long peak_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SETTINGS PORT [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    std::vector<char> settings(argv[1], argv[1] + std::strlen(argv[1]) + 1);
+    const int port = std::atoi(argv[2]);
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 30;
+
+    const double handle = sbMySQL_Init();
+    if (sbMySQL_Polacz(handle, settings.data(), port) == 0.0) {
+        std::fprintf(stderr, "sabrel_bench: cannot connect to the server on port %d\n", port);
+        return 1;
+    }
+    MYSQL* mysql = object_of(handle);
+    direct_query(mysql, "DROP TABLE IF EXISTS sabrel_bench", true);
+    direct_query(mysql, "CREATE TABLE sabrel_bench (id INT AUTO_INCREMENT PRIMARY KEY, v INT)",
+                 true);
+
+    std::printf("median of %d rounds, time per statement\n", rounds);
+    compare("DO 1", handle, "DO 1", false, rounds, 200);
+    compare("INSERT one row", handle, "INSERT INTO sabrel_bench (v) VALUES (1)", false, rounds,
+            100);
+    compare("SELECT 1 (direct reads it)", handle, "SELECT 1", true, rounds, 200);
+    compare("SELECT 10000 rows (direct reads)", handle, "SELECT seq FROM seq_1_to_10000", true,
+            rounds, 5);
+
+    // Memory: the bridge reads a large result row by row; a client that stores
+    // it holds every row at once. Bridge first, since the peak only grows.
+    const char* big = "SELECT seq, REPEAT('x', 20) FROM seq_1_to_2000000";
+    const long before = peak_rss_kib();
+    sbMySQL_WyslijZapytanie(handle, big);
+    const long after_bridge = peak_rss_kib();
+    direct_query(mysql, big, false);
+    if (MYSQL_RES* stored = mysql_store_result(mysql)) mysql_free_result(stored);
+    const long after_store = peak_rss_kib();
+    std::printf(
+        "2,000,000-row SELECT, peak RSS growth: bridge %ld KiB, direct store_result %ld KiB\n",
+        after_bridge - before, after_store - after_bridge);
+
+    direct_query(mysql, "DROP TABLE sabrel_bench", true);
+    sbMySQL_Free(handle);
+    return 0;
+}
