@@ -86,7 +86,8 @@ start_server() {
         mariadbd --no-defaults --datadir="$dir/data" "${as_user[@]}" \
             --bind-address=127.0.0.1 --port="$port" --socket="$socket" \
             --pid-file="$pid_file" --log-error="$dir/error.log" \
-            --skip-name-resolve --innodb-buffer-pool-size=64M \
+            --skip-name-resolve --character-set-server=utf8mb4 \
+            --collation-server=utf8mb4_general_ci --innodb-buffer-pool-size=64M \
             --innodb-flush-log-at-trx-commit=2 --max-allowed-packet=64M \
             </dev/null >/dev/null 2>&1 &
         pid=$!
@@ -110,7 +111,7 @@ start_server() {
     local password
     password=$(od -An -N9 -tx1 /dev/urandom | tr -d ' \n')
     mariadb --no-defaults --socket="$socket" -uroot <<SQL || die "creating the test user failed"
-CREATE DATABASE sabrel_test;
+CREATE DATABASE sabrel_test CHARACTER SET utf8mb4;
 CREATE USER 'sabrel'@'127.0.0.1' IDENTIFIED BY '$password';
 CREATE USER 'sabrel'@'localhost' IDENTIFIED BY '$password';
 GRANT ALL ON \`sabrel\\_test%\`.* TO 'sabrel'@'127.0.0.1', 'sabrel'@'localhost';

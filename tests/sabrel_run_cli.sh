@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# usage: sabrel_run_cli.sh SABREL_RUN INCOMPLETE_LIBRARY
+# sabrel-run's exit statuses and messages, and that a run stopped by bad input
+# sends nothing at all.
+set -euo pipefail
+sabrel_run=$1
+incomplete_library=$2
+source "$(dirname "$0")/server_env.sh"
+
+work=$(mktemp -d)
+table=sabrel_cli
+cleanup() {
+    sql "$SABREL_TEST_DATABASE" -e "DROP TABLE IF EXISTS $table" || true
+    rm -rf "$work" "$client_cnf"
+}
+trap cleanup EXIT
+sql "$SABREL_TEST_DATABASE" -e "DROP TABLE IF EXISTS $table; CREATE TABLE $table (id INT)"
+rows() { sql "$SABREL_TEST_DATABASE" -e "SELECT COALESCE(GROUP_CONCAT(id ORDER BY id), '') FROM $table"; }
+
+printf 'INSERT INTO %s VALUES (1);\nINSERT INTO %s VALUES (2);\n' $table $table >"$work/good.sql"
+printf 'INSERT INTO %s VALUES (3);\n\nINSERT INTO %s VALUES ('"'"'x);\n' $table $table >"$work/broken.sql"
+printf 'INSERT INTO %s VALUES (4);\n' $table >"$work/stdin.sql"
+
+good_settings=$(settings_for "$SABREL_TEST_DATABASE")
+wrong_password="not-$SABREL_TEST_PASSWORD"
+wrong_settings="$SABREL_TEST_HOST#$SABREL_TEST_USER#$wrong_password#$SABREL_TEST_DATABASE"
+port=$SABREL_TEST_PORT
+failures=0
+
+# expect NAME STATUS PATTERN ROWS -- COMMAND...
+#   the command exits with STATUS, a line of its standard error matches the
+#   extended regular expression PATTERN ("" for any, EMPTY for no output at
+#   all), and the table then holds ROWS ("" for none).
+expect() {
+    local name=$1 status=$2 pattern=$3 want_rows=$4
+    shift 5
+    sql "$SABREL_TEST_DATABASE" -e "TRUNCATE $table"
+    local got=0
+    "$@" <"$work/stdin.sql" >"$work/out" 2>"$work/err" || got=$?
+    local problem=""
+    [ "$got" -eq "$status" ] || problem="exit status $got, want $status"
+    case $pattern in
+    "") ;;
+    EMPTY) [ ! -s "$work/err" ] || problem="$problem; stderr is not empty" ;;
+    *) grep -Eq -- "$pattern" "$work/err" || problem="$problem; stderr does not match /$pattern/" ;;
+    esac
+    ! grep -Fq -- "$SABREL_TEST_PASSWORD" "$work/err" "$work/out" || problem="$problem; a password was printed"
+    [ "$(rows)" = "$want_rows" ] || problem="$problem; rows '$(rows)', want '$want_rows'"
+    if [ -n "$problem" ]; then
+        echo "FAIL $name: ${problem#; }" >&2
+        sed 's/^/    stderr: /' "$work/err" >&2
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+    fi
+}
+
+expect files_sent_in_order 0 "sent 2 statements" "1,2" -- \
+    "$sabrel_run" "$good_settings" "$port" "$work/good.sql"
+expect settings_from_environment 0 "" "1,2" -- \
+    env SABREL_SETTINGS="$good_settings" "$sabrel_run" --quiet - "$port" "$work/good.sql"
+expect standard_input_without_files 0 "sent 1 statement " "4" -- \
+    "$sabrel_run" "$good_settings" "$port"
+expect standard_input_as_dash_between_files 0 "sent 3 statements" "1,2,4" -- \
+    "$sabrel_run" "$good_settings" "$port" "$work/good.sql" -
+expect quiet_prints_nothing 0 EMPTY "1,2" -- \
+    "$sabrel_run" --quiet "$good_settings" "$port" "$work/good.sql"
+expect progress_when_asked 0 "2/2 statements" "1,2" -- \
+    "$sabrel_run" --progress "$good_settings" "$port" "$work/good.sql"
+expect wrong_password 1 "could not connect to $SABREL_TEST_HOST:$port as $SABREL_TEST_USER.*reports no reason" "" -- \
+    "$sabrel_run" "$wrong_settings" "$port" "$work/good.sql"
+expect missing_file_sends_nothing 2 "cannot read $work/missing.sql" "" -- \
+    "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/missing.sql"
+expect broken_quote_sends_nothing 2 "$work/broken.sql:3: unterminated string" "" -- \
+    "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/broken.sql"
+expect library_that_does_not_exist 2 "^  $work/no-such-library.so: cannot open" "" -- \
+    "$sabrel_run" --library "$work/no-such-library.so" "$good_settings" "$port" "$work/good.sql"
+expect library_without_an_export 2 "$incomplete_library has no export sbMySQL_WyslijZapytanie" "" -- \
+    "$sabrel_run" --library "$incomplete_library" "$good_settings" "$port" "$work/good.sql"
+expect settings_dash_without_environment 2 "SABREL_SETTINGS is not set" "" -- \
+    env -u SABREL_SETTINGS "$sabrel_run" - "$port" "$work/good.sql"
+expect port_out_of_range 2 "PORT must be a whole number" "" -- \
+    "$sabrel_run" "$good_settings" 65536 "$work/good.sql"
+expect help_says_statements_go_one_way 0 "" "" -- \
+    sh -c '"$1" --help | grep -q "Statements go one way"' sh "$sabrel_run"
+
+[ "$failures" -eq 0 ] || fail "$failures case(s) failed"

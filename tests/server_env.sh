@@ -1,0 +1,38 @@
+# Sourced by the shell tests. Loads the test server's settings (from
+# SABREL_TEST_* when all are set, else from the file the private server's start
+# script wrote, named by SABREL_TEST_SERVER_ENV) and defines:
+#   sql ARGS...    the mariadb client on that server, batch mode, no headers
+#   fail MESSAGE   report and exit 1
+# Callers run `rm -f "$client_cnf"` on exit.
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+if [ -z "${SABREL_TEST_HOST:-}" ] || [ -z "${SABREL_TEST_PORT:-}" ] ||
+    [ -z "${SABREL_TEST_USER:-}" ] || [ -z "${SABREL_TEST_PASSWORD:-}" ] ||
+    [ -z "${SABREL_TEST_DATABASE:-}" ]; then
+    [ -r "${SABREL_TEST_SERVER_ENV:-}" ] ||
+        fail "no test server: set SABREL_TEST_HOST, _PORT, _USER, _PASSWORD and _DATABASE, or run through ctest"
+    # shellcheck disable=SC1090
+    source "$SABREL_TEST_SERVER_ENV"
+fi
+command -v mariadb >/dev/null 2>&1 || fail "the mariadb client is missing (Debian: mariadb-client)"
+
+# The password goes through a private option file, never the command line.
+# utf8mb4 is what the library's connections use (the client library's default).
+client_cnf=$(mktemp)
+chmod 600 "$client_cnf"
+cat >"$client_cnf" <<CNF
+[client]
+host=$SABREL_TEST_HOST
+port=$SABREL_TEST_PORT
+user=$SABREL_TEST_USER
+password=$SABREL_TEST_PASSWORD
+default-character-set=utf8mb4
+CNF
+
+sql() { mariadb --defaults-file="$client_cnf" --batch --skip-column-names "$@"; }
+
+settings_for() { echo "$SABREL_TEST_HOST#$SABREL_TEST_USER#$SABREL_TEST_PASSWORD#$1"; }

@@ -1,0 +1,386 @@
+// sabrel-run: the reference host. Loads the library at run time as any host
+// does, looks its four exports up by name, and sends the statements of SQL
+// scripts over one connection.
+#include "sabrel.h"
+#include "sql_split.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: sabrel-run [--library PATH] [--progress | --quiet] SETTINGS PORT [FILE...]\n";
+
+const char kHelp[] =
+    "\n"
+    "Sends every SQL statement of the FILEs, in order, over one connection made\n"
+    "through the Sabrel library, then closes it. With no FILE, or with -, reads\n"
+    "standard input.\n"
+    "\n"
+    "  SETTINGS        host#user#password#database, as the library takes it; - reads\n"
+    "                  it from the environment variable SABREL_SETTINGS, so that the\n"
+    "                  password need not appear on the command line\n"
+    "  PORT            the server's TCP port (0: the client library's default)\n"
+    "  --library PATH  the library to load (default: the one beside this program)\n"
+    "  --progress      show progress even when standard error is not a terminal\n"
+    "  --quiet         print nothing but errors\n"
+    "\n"
+    "Statements are split as the mariadb client splits a script: at ';' outside\n"
+    "quotes and comments, with DELIMITER lines honoured. Comments are dropped,\n"
+    "/*! ... */ kept. Each FILE starts with the delimiter ';'. All input is read and\n"
+    "split before connecting: an unreadable file or a broken quote or comment stops\n"
+    "the run before anything is sent.\n"
+    "\n"
+    "Statements go one way: the library reports nothing of their outcome, so this\n"
+    "program cannot tell which of them the server accepted. Exit status 0 means\n"
+    "that every statement was sent, not that every one succeeded.\n"
+    "\n"
+    "Exit status: 0 all statements sent; 1 the connection could not be made;\n"
+    "2 usage, input or library errors.\n";
+
+constexpr int kExitSent = 0;
+constexpr int kExitConnect = 1;
+constexpr int kExitUsage = 2;
+
+int fail(int status, const std::string& message) {
+    std::cerr << "sabrel-run: " << message << "\n";
+    return status;
+}
+
+int usage_error(const std::string& message) {
+    std::cerr << "sabrel-run: " << message << "\n" << kUsage << "Try 'sabrel-run --help'.\n";
+    return kExitUsage;
+}
+
+struct Options {
+    std::string library;
+    bool progress = false;
+    bool quiet = false;
+    std::string settings;
+    std::int32_t port = 0;
+    std::vector<std::string> files;
+};
+
+bool parse_port(const std::string& text, std::int32_t& port) {
+    if (text.empty() || text.size() > 5) return false;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 65535) return false;
+    port = static_cast<std::int32_t>(value);
+    return true;
+}
+
+// Returns -1 when the run may go on, else the exit status.
+int parse_arguments(int argc, char** argv, Options& options) {
+    std::vector<std::string> positional;
+    bool options_done = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if (options_done || arg == "-" || arg.rfind("--", 0) != 0) {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "--help") {
+            std::cout << kUsage << kHelp;
+            return kExitSent;
+        } else if (arg == "--progress") {
+            options.progress = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--library" || arg.rfind("--library=", 0) == 0) {
+            if (arg == "--library") {
+                if (++k == argc) return usage_error("--library needs a PATH");
+                options.library = argv[k];
+            } else {
+                options.library = arg.substr(std::strlen("--library="));
+            }
+            if (options.library.empty()) return usage_error("--library needs a PATH");
+        } else {
+            return usage_error("unknown option " + arg);
+        }
+    }
+    if (options.progress && options.quiet) {
+        return usage_error("--progress and --quiet exclude each other");
+    }
+    if (positional.size() < 2) return usage_error("SETTINGS and PORT are required");
+    options.settings = positional[0];
+    if (options.settings == "-") {
+        const char* from_env = std::getenv("SABREL_SETTINGS");
+        if (!from_env || !*from_env) {
+            return usage_error("SETTINGS is -, but SABREL_SETTINGS is not set");
+        }
+        options.settings = from_env;
+    }
+    if (!parse_port(positional[1], options.port)) {
+        return usage_error("PORT must be a whole number from 0 to 65535, not '" + positional[1] +
+                           "'");
+    }
+    options.files.assign(positional.begin() + 2, positional.end());
+    if (options.files.empty()) options.files.push_back("-");
+    return -1;
+}
+
+// Host and user as the library will split them, for messages: never the password.
+std::string describe_target(const std::string& settings, std::int32_t port) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : settings + "#") {
+        if (c != '#') {
+            field += c;
+        } else if (!field.empty()) {
+            fields.push_back(field);
+            field.clear();
+        }
+    }
+    const std::string host = fields.size() > 0 ? fields[0] : "the default host";
+    const std::string user = fields.size() > 1 ? fields[1] : "the default user";
+    return host + ":" + std::to_string(port) + " as " + user;
+}
+
+struct Script {
+    std::string name;
+    std::vector<std::string> statements;
+};
+
+// Reads and splits every input before anything is sent.
+bool read_scripts(const std::vector<std::string>& files, std::vector<Script>& scripts) {
+    for (const std::string& file : files) {
+        std::ostringstream content;
+        std::string name;
+        if (file == "-") {
+            name = "standard input";
+            content << std::cin.rdbuf();
+            if (std::cin.bad()) {
+                fail(kExitUsage, "cannot read standard input");
+                return false;
+            }
+        } else {
+            name = file;
+            std::ifstream in(file, std::ios::binary);
+            if (!in) {
+                fail(kExitUsage, "cannot read " + file + ": " + std::strerror(errno));
+                return false;
+            }
+            content << in.rdbuf();
+            if (in.bad()) {
+                fail(kExitUsage, "cannot read " + file + ": " + std::strerror(errno));
+                return false;
+            }
+        }
+        const std::string text = content.str();
+        // The library takes NUL-terminated statements: whatever followed a NUL
+        // byte would be dropped without a word.
+        if (const auto nul = text.find('\0'); nul != std::string::npos) {
+            const auto line = 1 + std::count(text.begin(), text.begin() + nul, '\n');
+            fail(kExitUsage, name + ":" + std::to_string(line) +
+                                 ": a NUL byte, which no statement can carry; nothing was sent");
+            return false;
+        }
+        sabrel::SplitResult split = sabrel::split_sql(text);
+        if (!split.ok()) {
+            fail(kExitUsage, name + ":" + std::to_string(split.error_line) + ": " + split.error +
+                                 "; nothing was sent");
+            return false;
+        }
+        scripts.push_back({name, std::move(split.statements)});
+    }
+    return true;
+}
+
+struct Library {
+    sbMySQL_Init_fn init = nullptr;
+    sbMySQL_Polacz_fn connect = nullptr;
+    sbMySQL_WyslijZapytanie_fn send = nullptr;
+    sbMySQL_Free_fn free = nullptr;
+};
+
+constexpr char kLibraryFile[] = SABREL_LIBRARY_FILE;
+
+#ifdef _WIN32
+using Module = HMODULE;
+Module open_module(const std::string& path) {
+    return LoadLibraryA(path.c_str());
+}
+void* find_symbol(Module module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(module, name));
+}
+std::string load_error() {
+    return "error " + std::to_string(GetLastError());
+}
+std::string program_directory() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string full(path, length);
+    return full.substr(0, full.find_last_of("\\/") + 1);
+}
+#else
+using Module = void*;
+Module open_module(const std::string& path) {
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+void* find_symbol(Module module, const char* name) {
+    return dlsym(module, name);
+}
+std::string load_error() {
+    const char* error = dlerror();
+    return error ? error : "unknown error";
+}
+std::string program_directory() {
+    std::vector<char> path(4096);
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0) return "./";
+    std::string full(path.data(), static_cast<std::size_t>(length));
+    return full.substr(0, full.rfind('/') + 1);
+}
+#endif
+
+// The library beside the program (the build tree), else where an install puts it.
+std::vector<std::string> default_library_paths() {
+    const std::string directory = program_directory();
+    return {directory + kLibraryFile, directory + SABREL_RELATIVE_LIBDIR + "/" + kLibraryFile};
+}
+
+bool load_library(const std::string& requested, Library& library) {
+    std::vector<std::string> candidates =
+        requested.empty() ? default_library_paths() : std::vector<std::string>{requested};
+    Module module = nullptr;
+    std::string path, errors;
+    for (const std::string& candidate : candidates) {
+        module = open_module(candidate);
+        if (module) {
+            path = candidate;
+            break;
+        }
+        std::string error = load_error();
+        if (error.rfind(candidate + ": ", 0) == 0) error.erase(0, candidate.size() + 2);
+        errors += "\n  " + candidate + ": " + error;
+    }
+    if (!module) {
+        fail(kExitUsage, "cannot load the Sabrel library:" + errors +
+                             (requested.empty() ? "\nuse --library PATH to name it" : ""));
+        return false;
+    }
+    const struct {
+        const char* name;
+        void** slot;
+    } exports[] = {{"sbMySQL_Init", reinterpret_cast<void**>(&library.init)},
+                   {"sbMySQL_Polacz", reinterpret_cast<void**>(&library.connect)},
+                   {"sbMySQL_WyslijZapytanie", reinterpret_cast<void**>(&library.send)},
+                   {"sbMySQL_Free", reinterpret_cast<void**>(&library.free)}};
+    for (const auto& entry : exports) {
+        *entry.slot = find_symbol(module, entry.name);
+        if (!*entry.slot) {
+            fail(kExitUsage, path + " has no export " + entry.name + ": not a Sabrel library");
+            return false;
+        }
+    }
+    return true;
+}
+
+// One line on standard error, rewritten in place on a terminal, at most ten
+// times a second.
+class Progress {
+  public:
+    Progress(bool enabled, bool terminal, std::size_t total)
+        : enabled_(enabled),
+          terminal_(terminal),
+          total_(total),
+          start_(Clock::now()),
+          last_(start_) {}
+
+    void update(std::size_t sent) {
+        if (!enabled_) return;
+        const auto now = Clock::now();
+        if (sent != total_ && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        std::fprintf(stderr, "%ssabrel-run: %zu/%zu statements, %.0f/s, %.1f s%s",
+                     terminal_ ? "\r\033[K" : "", sent, total_,
+                     seconds > 0 ? static_cast<double>(sent) / seconds : 0.0, seconds,
+                     terminal_ ? "" : "\n");
+    }
+
+    void finish() {
+        if (enabled_ && terminal_) std::fputs("\r\033[K", stderr);
+    }
+
+    double seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    bool enabled_;
+    bool terminal_;
+    std::size_t total_;
+    Clock::time_point start_;
+    Clock::time_point last_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int status = parse_arguments(argc, argv, options); status >= 0) return status;
+
+    std::vector<Script> scripts;
+    if (!read_scripts(options.files, scripts)) return kExitUsage;
+    std::size_t total = 0;
+    for (const Script& script : scripts) total += script.statements.size();
+
+    Library library;
+    if (!load_library(options.library, library)) return kExitUsage;
+
+    const double handle = library.init();
+    if (handle == 0.0) return fail(kExitConnect, "the library could not create a connection");
+    // The library writes into the settings it is given.
+    std::vector<char> settings(options.settings.begin(), options.settings.end());
+    settings.push_back('\0');
+    if (library.connect(handle, settings.data(), options.port) == 0.0) {
+        library.free(handle);
+        return fail(kExitConnect,
+                    "could not connect to " + describe_target(options.settings, options.port) +
+                        ". The library reports no reason: check the host, port, user, password "
+                        "and database, and that the server is running.");
+    }
+
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    Progress progress(!options.quiet && (options.progress || terminal), terminal, total);
+    std::size_t sent = 0;
+    for (const Script& script : scripts) {
+        for (const std::string& statement : script.statements) {
+            library.send(handle, statement.c_str());
+            progress.update(++sent);
+        }
+    }
+    library.free(handle);
+    progress.finish();
+
+    if (!options.quiet) {
+        std::fprintf(stderr, "sabrel-run: sent %zu statement%s to %s in %.2f s\n", sent,
+                     sent == 1 ? "" : "s", describe_target(options.settings, options.port).c_str(),
+                     progress.seconds());
+    }
+    return kExitSent;
+}
