@@ -10,7 +10,7 @@ build_dir=${1:-$SABREL_ROOT/build-release}
 rounds=${2:-30}
 
 sabrel_require_packages cmake g++ pkg-config libmariadb-dev mariadb-server mariadb-client
-sabrel_build "$build_dir" -DSABREL_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+sabrel_build "$build_dir" -DSABREL_BUILD_BENCH=ON -DSABREL_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 
 server_dir=$build_dir/bench-server
 trap '"$SABREL_ROOT/scripts/test-server.sh" stop "$server_dir" || true' EXIT

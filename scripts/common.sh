@@ -28,11 +28,17 @@ sabrel_require_packages() {
         sabrel_die "apt-get install ${missing[*]} failed"
 }
 
-# The build: configures once into $1, then builds.
+# Configures $1 with the remaining arguments and builds it; the output goes to
+# $1/build.log, and its end to the terminal when something fails.
 sabrel_build() {
     local build_dir=$1
     shift
-    cmake -S "$SABREL_ROOT" -B "$build_dir" "$@" >/dev/null || sabrel_die "cmake configure failed"
-    cmake --build "$build_dir" --parallel "$(nproc 2>/dev/null || echo 2)" ||
-        sabrel_die "build failed"
+    mkdir -p "$build_dir"
+    local log=$build_dir/build.log
+    sabrel_say "==> building in $build_dir (log: $log)"
+    if ! { cmake -S "$SABREL_ROOT" -B "$build_dir" "$@" &&
+        cmake --build "$build_dir" --parallel "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        sabrel_die "the build failed; the whole log is in $log"
+    fi
 }
