@@ -10,13 +10,6 @@ bool is_space(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-bool is_blank(const std::string& text) {
-    for (char c : text) {
-        if (!is_space(c)) return false;
-    }
-    return true;
-}
-
 // "--" starts a comment only when a space or a control character (a line
 // end, the end of the text) follows.
 bool ends_dashes(char c) {
@@ -53,8 +46,7 @@ class Splitter {
 
     void step() {
         const char c = text_[i_];
-        if (!in_executable_comment_ && is_blank(current_) &&
-            starts_with_word(text_, i_, "delimiter")) {
+        if (!in_executable_comment_ && !has_content_ && starts_with_word(text_, i_, "delimiter")) {
             set_delimiter();
         } else if (text_.compare(i_, delimiter_.size(), delimiter_) == 0) {
             i_ += delimiter_.size();
@@ -90,6 +82,7 @@ class Splitter {
         if (need_space_ && !is_space(c)) current_ += ' ';
         need_space_ = false;
         current_ += c;
+        has_content_ = has_content_ || !is_space(c);
         if (c == '\n') ++line_;
     }
 
@@ -135,6 +128,7 @@ class Splitter {
         }
         delimiter_ = word;
         current_.clear();
+        has_content_ = false;
         need_space_ = false;
         i_ = end;
     }
@@ -150,6 +144,7 @@ class Splitter {
         while (last > first && is_space(current_[last - 1])) --last;
         if (first < last) result_.statements.push_back(current_.substr(first, last - first));
         current_.clear();
+        has_content_ = false;
     }
 
     const std::string text_;
@@ -157,7 +152,8 @@ class Splitter {
     int line_ = 1;
     std::string delimiter_ = ";";
     std::string current_;
-    bool need_space_ = false;  // a comment was dropped here
+    bool has_content_ = false;  // current_ holds more than white space
+    bool need_space_ = false;   // a comment was dropped here
     bool in_executable_comment_ = false;
     int executable_comment_line_ = 0;
     SplitResult result_;
