@@ -7,7 +7,7 @@
 # Point MySQL_ROOT at an install prefix to pick one of several.
 
 find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND)
+if(PkgConfig_FOUND AND NOT CMAKE_CROSSCOMPILING)
     pkg_search_module(PC_MySQL QUIET libmariadb mysqlclient)
 endif()
 

@@ -1,0 +1,18 @@
+# Cross-compiling for Windows with Debian's mingw-w64:
+#   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw.cmake -DSABREL_MINGW_ARCH=i686|x86_64
+# Libraries and headers come only from the MinGW sysroot and from the
+# prefixes given in CMAKE_FIND_ROOT_PATH (say, a Windows client library).
+if(NOT SABREL_MINGW_ARCH)
+    set(SABREL_MINGW_ARCH x86_64)
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SABREL_MINGW_ARCH)
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${SABREL_MINGW_ARCH})
+set(CMAKE_CXX_COMPILER ${SABREL_MINGW_ARCH}-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER ${SABREL_MINGW_ARCH}-w64-mingw32-windres)
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${SABREL_MINGW_ARCH}-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
