@@ -131,6 +131,26 @@ TEST_F(Statements, statement_larger_than_a_mebibyte_lands) {
     sbMySQL_Free(handle);
 }
 
+// No connection to send over: the client library refuses, and the export
+// still returns 0 and leaves the handle to sbMySQL_Free.
+TEST_F(Statements, statement_without_a_connection_returns_zero) {
+    const struct {
+        const char* name;
+        const char* password_suffix;  // null: never connect
+    } cases[] = {{"never_connected", nullptr}, {"after_a_failed_connect", "-wrong"}};
+    for (const auto& c : cases) {
+        const double handle = sbMySQL_Init();
+        if (c.password_suffix) {
+            TestServer wrong = server_;
+            wrong.password += c.password_suffix;
+            std::vector<char> settings = wrong.settings();
+            ASSERT_EQ(sbMySQL_Polacz(handle, settings.data(), wrong.port), 0.0) << c.name;
+        }
+        EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "SELECT 1"), 0) << c.name;
+        EXPECT_EQ(sbMySQL_Free(handle), 0.0) << c.name;
+    }
+}
+
 TEST_F(Statements, connection_killed_by_the_server_returns_zero_and_frees) {
     use_table("sabrel_killed", "id INT");
     const double handle = connected_handle();
