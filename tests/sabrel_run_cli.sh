@@ -71,6 +71,8 @@ expect wrong_password 1 "could not connect to $SABREL_TEST_HOST:$port as $SABREL
     "$sabrel_run" "$wrong_settings" "$port" "$work/good.sql"
 expect missing_file_sends_nothing 2 "cannot read $work/missing.sql" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/missing.sql"
+expect directory_as_file_sends_nothing 2 "cannot read $work: Is a directory" "" -- \
+    "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work"
 expect broken_quote_sends_nothing 2 "$work/broken.sql:3: unterminated string" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/broken.sql"
 expect library_that_does_not_exist 2 "^  $work/no-such-library.so: cannot open" "" -- \

@@ -10,13 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #define isatty _isatty
@@ -165,32 +164,28 @@ struct Script {
     std::vector<std::string> statements;
 };
 
+// All of a stream, or false on a read error (a directory, an I/O error).
+bool read_all(std::FILE* stream, std::string& text) {
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, got);
+    return !std::ferror(stream);
+}
+
 // Reads and splits every input before anything is sent.
 bool read_scripts(const std::vector<std::string>& files, std::vector<Script>& scripts) {
     for (const std::string& file : files) {
-        std::ostringstream content;
-        std::string name;
-        if (file == "-") {
-            name = "standard input";
-            content << std::cin.rdbuf();
-            if (std::cin.bad()) {
-                fail(kExitUsage, "cannot read standard input");
-                return false;
-            }
-        } else {
-            name = file;
-            std::ifstream in(file, std::ios::binary);
-            if (!in) {
-                fail(kExitUsage, "cannot read " + file + ": " + std::strerror(errno));
-                return false;
-            }
-            content << in.rdbuf();
-            if (in.bad()) {
-                fail(kExitUsage, "cannot read " + file + ": " + std::strerror(errno));
-                return false;
-            }
+        const bool standard_input = file == "-";
+        const std::string name = standard_input ? "standard input" : file;
+        std::FILE* stream = standard_input ? stdin : std::fopen(file.c_str(), "rb");
+        std::string text;
+        const bool read = stream && read_all(stream, text);
+        const int error = errno;
+        if (stream && !standard_input) std::fclose(stream);
+        if (!read) {
+            fail(kExitUsage, "cannot read " + name + ": " + std::strerror(error));
+            return false;
         }
-        const std::string text = content.str();
         // The library takes NUL-terminated statements: whatever followed a NUL
         // byte would be dropped without a word.
         if (const auto nul = text.find('\0'); nul != std::string::npos) {
@@ -341,6 +336,9 @@ class Progress {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);  // scripts are read as bytes, as files are
+#endif
     Options options;
     if (const int status = parse_arguments(argc, argv, options); status >= 0) return status;
 
