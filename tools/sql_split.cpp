@@ -38,6 +38,7 @@ class Splitter {
 
   private:
     char at(std::size_t k) const { return k < text_.size() ? text_[k] : '\0'; }
+    std::string_view view() const { return text_; }
 
     void fail(const std::string& message, int line) {
         result_.error = message;
@@ -59,7 +60,7 @@ class Splitter {
             if (at(i_ + 2) == '!' || (at(i_ + 2) == 'M' && at(i_ + 3) == '!')) {
                 in_executable_comment_ = true;
                 executable_comment_line_ = line_;
-                append(text_.substr(i_, 2));
+                append(view().substr(i_, 2));
                 i_ += 2;
             } else {
                 skip_comment();
@@ -69,7 +70,7 @@ class Splitter {
             append("*/");
             i_ += 2;
         } else {
-            append(text_.substr(i_, 1));
+            put(c);
             ++i_;
         }
     }
@@ -101,7 +102,7 @@ class Splitter {
             }
             if (text_[k] == quote) break;
         }
-        append(text_.substr(i_, k + 1 - i_));
+        append(view().substr(i_, k + 1 - i_));
         i_ = k + 1;
     }
 
