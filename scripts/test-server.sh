@@ -81,7 +81,10 @@ start_server() {
     local attempt port pid
     for attempt in 1 2 3 4 5; do
         port=$((20000 + RANDOM % 40000))
-        port_in_use "$port" && continue
+        if port_in_use "$port"; then
+            port=
+            continue
+        fi
         : >"$dir/error.log"
         mariadbd --no-defaults --datadir="$dir/data" "${as_user[@]}" \
             --bind-address=127.0.0.1 --port="$port" --socket="$socket" \
