@@ -16,6 +16,22 @@
  * the calls in between returned. Any number of handles may exist at once; one
  * handle must not be used by two threads at the same time.
  *
+ * Dropped connections. A server restart, a KILL, the server's wait_timeout
+ * (8 hours by default) or a statement over its max_allowed_packet ends a
+ * connection. Built against MariaDB Connector/C, the next statement on the
+ * handle finds it gone before sending, connects again with the same settings
+ * and is sent. A statement that was already on its way when the connection
+ * broke is not sent again, since the server may have run it. A reconnected
+ * handle is a fresh session: session variables, USE, temporary tables, user
+ * variables and prepared statements of the old one are gone.
+ * Inside a transaction (BEGIN or START TRANSACTION until COMMIT or ROLLBACK),
+ * or while autocommit is off, there is no reconnect: the rest of the
+ * transaction would commit piece by piece outside it. A handle that loses its
+ * connection there sends nothing more, and drops every statement, until it is
+ * freed. Built against the MySQL client library, which deprecates reconnecting
+ * and prints a warning when asked to, the library never reconnects: every
+ * dropped connection stays dropped until sbMySQL_Free.
+ *
  * The exports use the C calling convention (cdecl) and undecorated names on
  * every platform, so that hosts written in any language can bind them by name.
  */
@@ -48,6 +64,8 @@ extern "C" {
  * Creates a connection object, not yet connected.
  * Returns its handle, a whole number of at least 1, or 0.0 when no object
  * could be made. Every handle it returns must go to sbMySQL_Free once.
+ * The first call has the client library set itself up for the process; on
+ * Linux and other Unix systems that makes the whole process ignore SIGPIPE.
  */
 SABREL_API double SABREL_CALL sbMySQL_Init(void);
 
@@ -58,13 +76,24 @@ SABREL_API double SABREL_CALL sbMySQL_Init(void);
  *             the '#' after each field that is used becomes NUL, so pass a
  *             writable copy and do not reuse it for a second connect. Runs of
  *             '#' count as one and leading '#' are skipped, so an empty field
- *             moves the later ones up; fields that are not there are passed to
- *             the client library as null (its defaults). No field can hold '#'.
- *   port      TCP port; 0 means the client library's default.
+ *             moves the later ones up. No field can hold '#'.
+ *             A field that is not there is passed to the client library as
+ *             null, and it falls back on its own defaults: host "localhost",
+ *             the operating-system user's name, the password in the
+ *             environment variable MYSQL_PWD, no default database.
+ *             On Linux and other Unix systems the host "localhost" means the
+ *             server's Unix socket and the port is ignored; write 127.0.0.1
+ *             for TCP.
+ *   port      TCP port, 0 to 65535; 0 means the client library's default
+ *             (MYSQL_TCP_PORT from the environment, else 3306). Any other
+ *             number returns 0.0 without a connect attempt.
+ * A server that does not answer is given up on after 10 seconds.
  * Returns the handle without its fraction when connected, 0.0 when not (the
  * reason is not reported). After 0.0 the object still exists: free it, or try
  * again. An object that is already connected refuses a second connect with
  * 0.0 and stays connected. A null settings pointer returns 0.0.
+ * No connection lets the server read the host's files: LOAD DATA LOCAL
+ * INFILE is refused, whoever asks for it.
  */
 SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int32_t port);
 
@@ -77,6 +106,10 @@ SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int3
  * statement is never refused on their account; a large SELECT costs the time
  * to read it, not the memory to hold it. A null statement, or a handle that
  * sbMySQL_Init cannot have returned, returns 0 and sends nothing.
+ * The call waits as long as the statement runs: there is no read or write
+ * timeout, since a statement may rightly take minutes, so a server that
+ * freezes holds the calling thread. A connection that was dropped is made
+ * again first, as described at the top of this file.
  */
 SABREL_API int32_t SABREL_CALL sbMySQL_WyslijZapytanie(double handle, const char* statement);
 

@@ -6,6 +6,7 @@
 
 #include "sabrel.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <cstdint>
@@ -56,6 +57,70 @@ Settings split_settings(char* text) {
     return settings;
 }
 
+#ifdef MARIADB_PACKAGE_VERSION_ID
+// MariaDB Connector/C reconnects a connection that the server dropped (a
+// restart, KILL, wait_timeout): before each statement it checks the socket
+// and, when it is gone, connects again with the same settings and options and
+// sends the statement. A statement already on its way when the connection
+// broke is not sent again; the server may have run it.
+//
+// A reconnect is a new session. Inside a transaction, or with autocommit off,
+// the statements after it would commit on their own, outside the transaction
+// the host opened, so the option is switched off first. The client library
+// refuses one reconnect in a transaction but then forgets why; a connection
+// lost while the option was off keeps it off for good, and the handle sends
+// nothing more until it is freed.
+void allow_reconnect(MYSQL* mysql, bool allow) {
+    const my_bool value = allow;
+    mysql_options(mysql, MYSQL_OPT_RECONNECT, &value);
+}
+
+bool reconnect_is_safe(MYSQL* mysql) {
+    unsigned int status = 0;
+    mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    return (status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS);
+}
+
+bool connection_lost(MYSQL* mysql) {
+    const unsigned int error = mysql_errno(mysql);
+    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST;
+}
+
+// Sends one statement, reconnecting first only where that cannot split a
+// transaction. Returns whether the server ran it.
+bool send(MYSQL* mysql, const char* statement, unsigned long length) {
+    if (!reconnect_is_safe(mysql)) allow_reconnect(mysql, false);
+    const bool ran = mysql_real_query(mysql, statement, length) == 0;
+    if (!ran && connection_lost(mysql)) return false;  // off stays off
+    if (reconnect_is_safe(mysql)) allow_reconnect(mysql, true);
+    return ran;
+}
+#else
+// The MySQL client library deprecates reconnecting and prints a warning when
+// asked to. The bridge never writes to the host's output, so against that
+// library a dropped connection stays dropped until sbMySQL_Free.
+void allow_reconnect(MYSQL*, bool) {}
+
+bool send(MYSQL* mysql, const char* statement, unsigned long length) {
+    return mysql_real_query(mysql, statement, length) == 0;
+}
+#endif
+
+// A connect that gets no answer (a dropped request, a server that accepts and
+// never speaks) gives up after this long instead of holding the host's thread
+// for the operating system's minutes.
+constexpr unsigned int kConnectTimeoutSeconds = 10;
+
+// Set before every connect; a reconnect keeps them.
+void set_connection_options(MYSQL* mysql) {
+    // No statement, and no server answering one, may make the library read a
+    // file of the host's and send it (LOAD DATA LOCAL INFILE).
+    const unsigned int local_infile = 0;
+    mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &local_infile);
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+    allow_reconnect(mysql, true);
+}
+
 // The client library refuses every further command on a connection while a
 // statement's results are unread, so each one is read and dropped: row by row
 // without keeping the rows (use, not store), and every result of a statement
@@ -84,8 +149,11 @@ SABREL_API double SABREL_CALL sbMySQL_Init(void) {
 
 SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int32_t port) {
     MYSQL* mysql = to_object(handle);
-    if (!mysql || !settings) return 0.0;
+    // The client library would take a port beyond 65535 modulo 65536 and
+    // connect to a server the host never named.
+    if (!mysql || !settings || port < 0 || port > 65535) return 0.0;
     const Settings s = split_settings(settings);
+    set_connection_options(mysql);
     if (!mysql_real_connect(mysql, s.host, s.user, s.password, s.database,
                             static_cast<unsigned int>(port), nullptr, 0)) {
         return 0.0;
@@ -96,7 +164,7 @@ SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int3
 SABREL_API int32_t SABREL_CALL sbMySQL_WyslijZapytanie(double handle, const char* statement) {
     MYSQL* mysql = to_object(handle);
     if (!mysql || !statement) return 0;
-    if (mysql_real_query(mysql, statement, std::strlen(statement)) == 0) discard_results(mysql);
+    if (send(mysql, statement, std::strlen(statement))) discard_results(mysql);
     return 0;
 }
 

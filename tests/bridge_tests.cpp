@@ -109,25 +109,56 @@ TEST_F(Bridge, second_connect_with_a_used_buffer_sees_only_the_host) {
     sbMySQL_Free(handle);
 }
 
-TEST_F(Bridge, port_bits_reach_the_client_library_unchanged) {
+// A port outside 0..65535 would be taken modulo 65536 by the client library
+// and reach a server the host never named.
+TEST_F(Bridge, ports_in_range_pass_unchanged_and_others_fail_before_the_client_library) {
     const struct {
         std::int32_t given;
-        unsigned int passed;
-    } cases[] = {{0, 0u},
-                 {3306, 3306u},
-                 {65535, 65535u},
-                 {-1, 0xFFFFFFFFu},
-                 {std::numeric_limits<std::int32_t>::min(), 0x80000000u}};
+        bool passed;
+    } cases[] = {{0, true},
+                 {1, true},
+                 {3306, true},
+                 {65535, true},
+                 {65536, false},
+                 {65536 + 3306, false},
+                 {70000, false},
+                 {-1, false},
+                 {std::numeric_limits<std::int32_t>::min(), false},
+                 {std::numeric_limits<std::int32_t>::max(), false}};
     const double handle = sbMySQL_Init();
     for (const auto& c : cases) {
-        std::vector<char> settings = buffer_of("db");
-        sbMySQL_Polacz(handle, settings.data(), c.given);
+        const std::size_t connects_before = recording::calls().connects.size();
+        std::vector<char> settings = buffer_of("db#sabrel");
+        const double connected = sbMySQL_Polacz(handle, settings.data(), c.given);
+
+        const recording::Calls calls = recording::calls();
+        if (c.passed) {
+            EXPECT_EQ(connected, handle) << "port " << c.given;
+            ASSERT_EQ(calls.connects.size(), connects_before + 1) << "port " << c.given;
+            EXPECT_EQ(calls.connects.back().port, static_cast<unsigned int>(c.given));
+        } else {
+            EXPECT_EQ(connected, 0.0) << "port " << c.given;
+            EXPECT_EQ(calls.connects.size(), connects_before) << "port " << c.given;
+            EXPECT_EQ(bytes_of(settings), "db#sabrel") << "port " << c.given << ": buffer split";
+        }
+    }
+    sbMySQL_Free(handle);
+}
+
+// Every connect, and a reconnect that copies its options: no file of the
+// host's can be read by LOAD DATA LOCAL, a silent server is given up on, and a
+// dropped connection comes back.
+TEST_F(Bridge, every_connect_refuses_local_files_bounds_its_wait_and_may_reconnect) {
+    const double handle = sbMySQL_Init();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<char> settings = buffer_of("db#sabrel");
+        sbMySQL_Polacz(handle, settings.data(), 3306);
     }
     const recording::Calls calls = recording::calls();
-    ASSERT_EQ(calls.connects.size(), std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(calls.connects[i].port, cases[i].passed) << "port " << cases[i].given;
-    }
+    ASSERT_EQ(calls.connects.size(), 2u);
+    const recording::Options expected = {
+        {MYSQL_OPT_CONNECT_TIMEOUT, 10}, {MYSQL_OPT_LOCAL_INFILE, 0}, {MYSQL_OPT_RECONNECT, 1}};
+    for (const recording::Connect& connect : calls.connects) EXPECT_EQ(connect.options, expected);
     sbMySQL_Free(handle);
 }
 

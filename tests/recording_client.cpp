@@ -1,5 +1,6 @@
 #include "recording_client.h"
 
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -12,6 +13,7 @@ struct State {
     bool fail_connects = false;
     std::optional<std::uintptr_t> next_init;
     std::set<MYSQL*> owned;  // objects made here, released by mysql_close
+    std::map<MYSQL*, Options> options;
 };
 
 State& state() {
@@ -30,6 +32,7 @@ void reset() {
     std::lock_guard<std::mutex> hold(s.lock);
     for (MYSQL* mysql : s.owned) delete mysql;
     s.owned.clear();
+    s.options.clear();
     s.calls = Calls{};
     s.fail_connects = false;
     s.next_init.reset();
@@ -76,9 +79,9 @@ MYSQL* STDCALL mysql_real_connect(MYSQL* mysql, const char* host, const char* us
                                   const char* unix_socket, unsigned long client_flag) {
     auto& s = recording::state();
     std::lock_guard<std::mutex> hold(s.lock);
-    s.calls.connects.push_back({mysql, recording::field(host), recording::field(user),
-                                recording::field(passwd), recording::field(db),
-                                recording::field(unix_socket), port, client_flag});
+    s.calls.connects.push_back(
+        {mysql, recording::field(host), recording::field(user), recording::field(passwd),
+         recording::field(db), recording::field(unix_socket), port, client_flag, s.options[mysql]});
     return s.fail_connects ? nullptr : mysql;
 }
 
@@ -86,6 +89,26 @@ int STDCALL mysql_real_query(MYSQL* mysql, const char* q, unsigned long length) 
     auto& s = recording::state();
     std::lock_guard<std::mutex> hold(s.lock);
     s.calls.queries.push_back({mysql, q, length, std::string(q, length)});
+    return 0;
+}
+
+int STDCALL mysql_options(MYSQL* mysql, enum mysql_option option, const void* arg) {
+    auto& s = recording::state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.calls.options.push_back(option);
+    s.options[mysql][option] = option == MYSQL_OPT_RECONNECT
+                                   ? *static_cast<const my_bool*>(arg)
+                                   : *static_cast<const unsigned int*>(arg);
+    return 0;
+}
+
+// Every connection is idle in autocommit mode, and no call fails.
+my_bool mariadb_get_infov(MYSQL*, enum mariadb_value value, void* arg, ...) {
+    if (value != MARIADB_CONNECTION_SERVER_STATUS) return 1;
+    *static_cast<unsigned int*>(arg) = SERVER_STATUS_AUTOCOMMIT;
+    return 0;
+}
+unsigned int STDCALL mysql_errno(MYSQL*) {
     return 0;
 }
 
@@ -102,6 +125,7 @@ void STDCALL mysql_close(MYSQL* mysql) {
     auto& s = recording::state();
     std::lock_guard<std::mutex> hold(s.lock);
     s.calls.closes.push_back(mysql);
+    s.options.erase(mysql);
     if (s.owned.erase(mysql)) delete mysql;
 }
 

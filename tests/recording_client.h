@@ -6,6 +6,7 @@
 #include <mysql.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,11 +15,16 @@ namespace recording {
 
 using Field = std::optional<std::string>;  // nullopt: the bridge passed null
 
+// The value each option was last given on an object, read as the client
+// library reads it (unsigned int or my_bool).
+using Options = std::map<mysql_option, unsigned int>;
+
 struct Connect {
     MYSQL* mysql;
     Field host, user, password, database, unix_socket;
     unsigned int port;
     unsigned long client_flags;
+    Options options;  // as they stood when the connect was made
 };
 
 struct Query {
@@ -33,9 +39,11 @@ struct Calls {
     std::vector<Connect> connects;
     std::vector<Query> queries;
     std::vector<MYSQL*> closes;
+    std::vector<mysql_option> options;  // every mysql_options call, in order
 
     bool empty() const {
-        return inits.empty() && connects.empty() && queries.empty() && closes.empty();
+        return inits.empty() && connects.empty() && queries.empty() && closes.empty() &&
+               options.empty();
     }
 };
 
