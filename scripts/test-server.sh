@@ -5,13 +5,15 @@
 #                              and DIR/mysqld.sock, create the test user and
 #                              database, write their settings to DIR/server.env
 #   test-server.sh stop DIR    stop the server started in DIR and drop its data
+#   test-server.sh restart DIR stop the server started in DIR and start it again
+#                              on the same data, port and socket
 #
 # When SABREL_TEST_HOST, _PORT, _USER, _PASSWORD and _DATABASE are all set, the
 # caller has a server of its own: start and stop do nothing.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|stop|restart DIR" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -43,7 +45,8 @@ our_pid() {
     echo "$pid"
 }
 
-stop_server() {
+# Stops our mariadbd, if it runs; its data stays.
+halt_server() {
     local pid
     if pid=$(our_pid); then
         kill -TERM "$pid" 2>/dev/null || true
@@ -56,56 +59,71 @@ stop_server() {
             kill -KILL "$pid" 2>/dev/null || true
         fi
     fi
+}
+
+stop_server() {
+    halt_server
     rm -rf "$dir/data" "$pid_file" "$dir/server.env"
 }
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-start_server() {
+# Starts mariadbd on DIR/data and port $1 and waits until it answers.
+# Returns 2 when the port was taken, 1 on any other failure.
+launch() {
+    local port=$1 pid
+    : >"$dir/error.log"
+    mariadbd --no-defaults --datadir="$dir/data" "${as_user[@]}" \
+        --bind-address=127.0.0.1 --port="$port" --socket="$socket" \
+        --pid-file="$pid_file" --log-error="$dir/error.log" \
+        --skip-name-resolve --character-set-server=utf8mb4 \
+        --collation-server=utf8mb4_general_ci --innodb-buffer-pool-size=64M \
+        --innodb-flush-log-at-trx-commit=2 --max-allowed-packet=64M \
+        </dev/null >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 300); do
+        kill -0 "$pid" 2>/dev/null || break
+        mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid" 2>/dev/null || true
+        die "mariadbd did not answer within 30 s; see $dir/error.log"
+    fi
+    grep -q 'Address already in use' "$dir/error.log" && return 2
+    return 1
+}
+
+find_mariadbd() {
     command -v mariadbd >/dev/null 2>&1 || PATH=$PATH:/usr/sbin
     command -v mariadbd >/dev/null 2>&1 ||
         die "mariadbd not found: install the Debian package mariadb-server"
+    as_user=()
+    [ "$(id -u)" -ne 0 ] || as_user=(--user=root)
+}
+
+start_server() {
+    find_mariadbd
     command -v mariadb-install-db >/dev/null 2>&1 || die "mariadb-install-db not found"
     # sun_path holds 108 bytes; a deeper build tree cannot host the socket.
     [ ${#socket} -lt 100 ] || die "socket path too long (${#socket} bytes): $socket"
 
     stop_server # leftovers of an interrupted run
-    local as_user=()
-    [ "$(id -u)" -ne 0 ] || as_user=(--user=root)
 
     mkdir -p "$dir/data"
     mariadb-install-db --no-defaults --datadir="$dir/data" "${as_user[@]}" \
         --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
         die "mariadb-install-db failed; see $dir/install.log"
 
-    local attempt port pid
+    local attempt port
     for attempt in 1 2 3 4 5; do
         port=$((20000 + RANDOM % 40000))
         if port_in_use "$port"; then
             port=
             continue
         fi
-        : >"$dir/error.log"
-        mariadbd --no-defaults --datadir="$dir/data" "${as_user[@]}" \
-            --bind-address=127.0.0.1 --port="$port" --socket="$socket" \
-            --pid-file="$pid_file" --log-error="$dir/error.log" \
-            --skip-name-resolve --character-set-server=utf8mb4 \
-            --collation-server=utf8mb4_general_ci --innodb-buffer-pool-size=64M \
-            --innodb-flush-log-at-trx-commit=2 --max-allowed-packet=64M \
-            </dev/null >/dev/null 2>&1 &
-        pid=$!
-        for _ in $(seq 300); do
-            kill -0 "$pid" 2>/dev/null || break
-            mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1 &&
-                break 2
-            sleep 0.1
-        done
-        if kill -0 "$pid" 2>/dev/null; then
-            kill -KILL "$pid" 2>/dev/null || true
-            die "mariadbd did not answer within 30 s; see $dir/error.log"
-        fi
-        grep -q 'Address already in use' "$dir/error.log" ||
-            die "mariadbd failed to start; see $dir/error.log"
+        launch "$port" && break
+        [ $? -eq 2 ] || die "mariadbd failed to start; see $dir/error.log"
         echo "test-server: port $port was taken, trying another (attempt $attempt)" >&2
         port=
     done
@@ -127,7 +145,16 @@ SABREL_TEST_PASSWORD=$password
 SABREL_TEST_DATABASE=sabrel_test
 SABREL_TEST_SOCKET=$socket
 ENV
-    echo "test-server: mariadbd $pid on 127.0.0.1:$port and $socket" >&2
+    echo "test-server: mariadbd $(cat "$pid_file") on 127.0.0.1:$port and $socket" >&2
+}
+
+restart_server() {
+    find_mariadbd
+    [ -f "$dir/server.env" ] || die "no server was started in $dir"
+    local port
+    port=$(sed -n 's/^SABREL_TEST_PORT=//p' "$dir/server.env")
+    halt_server
+    launch "$port" || die "mariadbd did not start again on port $port; see $dir/error.log"
 }
 
 case $action in
@@ -140,6 +167,10 @@ start)
     ;;
 stop)
     external_server || stop_server
+    ;;
+restart)
+    external_server && die "a server of the caller's own is never restarted"
+    restart_server
     ;;
 *) usage ;;
 esac

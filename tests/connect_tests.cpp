@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,30 @@ int closed_port() {
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     close(fd);
     return ntohs(address.sin_port);
+}
+
+// A peer that completes the TCP handshake and then never speaks, as a hung
+// server or a black-holing proxy does: the kernel accepts the connection into
+// the backlog, nobody answers. The connect must give up on its own.
+TEST(SilentServer, connect_gives_up_instead_of_holding_the_host) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 8), 0);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+
+    const double handle = sbMySQL_Init();
+    char settings[] = "127.0.0.1#sabrel#secret#shop";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sbMySQL_Polacz(handle, settings, ntohs(address.sin_port)), 0.0);
+    // A bound on the hang, not a speed check: without a timeout this waits
+    // for as long as the peer stays silent.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    sbMySQL_Free(handle);
+    close(fd);
 }
 
 TEST_F(Connecting, connect_over_tcp_returns_the_same_handle) {

@@ -6,28 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace std::string_literals;
 
-// Each test works in a table of its own, dropped before and after.
-class Statements : public ServerTest {
-  protected:
-    void use_table(const std::string& name, const std::string& columns) {
-        table_ = name;
-        run("DROP TABLE IF EXISTS " + table_);
-        run("CREATE TABLE " + table_ + " (" + columns + ")");
-    }
-    void TearDown() override {
-        if (own_ && !table_.empty()) run("DROP TABLE IF EXISTS " + table_);
-    }
-    std::string ids() { return query_value("SELECT GROUP_CONCAT(id ORDER BY id) FROM " + table_); }
-
-    std::string table_;
-};
+using Statements = ServerTest;
 
 struct SequenceCase {
     const char* name;
@@ -94,6 +82,51 @@ TEST_F(Statements, two_million_rows_are_discarded_and_the_next_statement_lands) 
     EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "INSERT INTO sabrel_big_select VALUES (7)"), 0);
     EXPECT_EQ(ids(), "7");
     sbMySQL_Free(handle);
+}
+
+int size_from_environment(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+// Threads, each with handles of its own one after another, send INSERTs with a
+// SELECT among them; every row lands. Small by default, so that it also runs
+// under ThreadSanitizer in CI; the full size is
+//   SABREL_LOAD_HANDLES=200 SABREL_LOAD_STATEMENTS=1000 ctest -R concurrent_handles
+TEST_F(Statements, concurrent_handles_lose_no_statement) {
+    const int threads = size_from_environment("SABREL_LOAD_THREADS", 8);
+    const int handles = size_from_environment("SABREL_LOAD_HANDLES", 4);
+    const int statements = size_from_environment("SABREL_LOAD_STATEMENTS", 100);
+    use_table("sabrel_load", "thread INT, handle INT, n INT, PRIMARY KEY (thread, handle, n)");
+
+    std::vector<std::thread> workers;
+    std::vector<int> failed_connects(threads);
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int h = 0; h < handles; ++h) {
+                const double handle = sbMySQL_Init();
+                std::vector<char> settings = server_.settings();
+                if (sbMySQL_Polacz(handle, settings.data(), server_.port) == 0.0) {
+                    ++failed_connects[t];
+                }
+                for (int n = 0; n < statements; ++n) {
+                    const std::string insert = "INSERT INTO sabrel_load VALUES (" +
+                                               std::to_string(t) + "," + std::to_string(h) + "," +
+                                               std::to_string(n) + ")";
+                    sbMySQL_WyslijZapytanie(handle, insert.c_str());
+                    if (n % 10 == 5) {
+                        sbMySQL_WyslijZapytanie(handle, "SELECT * FROM sabrel_load LIMIT 50");
+                    }
+                }
+                sbMySQL_Free(handle);
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(failed_connects[t], 0) << "thread " << t;
+    EXPECT_EQ(query_value("SELECT COUNT(*) FROM sabrel_load"),
+              std::to_string(static_cast<long long>(threads) * handles * statements));
 }
 
 std::string hex_of(const std::string& bytes) {

@@ -26,6 +26,7 @@ bool from_values(const std::map<std::string, std::string>& values, TestServer& s
     server.user = values.at("SABREL_TEST_USER");
     server.password = values.at("SABREL_TEST_PASSWORD");
     server.database = values.at("SABREL_TEST_DATABASE");
+    if (values.count("SABREL_TEST_SOCKET")) server.socket = values.at("SABREL_TEST_SOCKET");
     try {
         server.port = std::stoi(values.at("SABREL_TEST_PORT"));
     } catch (const std::exception&) {
@@ -61,18 +62,21 @@ bool load_test_server(TestServer& server, std::string& why) {
             "or run the tests through ctest, which starts a private one";
         return false;
     }
+    return load_server_file(path, server, why);
+}
+
+bool load_server_file(const std::string& path, TestServer& server, std::string& why) {
     std::ifstream file(path);
     if (!file) {
-        why = std::string("no test server: cannot read ") + path +
-              " (did the test_server_start test fail?)";
+        why = "no test server: cannot read " + path + " (did its start test fail?)";
         return false;
     }
-    values.clear();
+    std::map<std::string, std::string> values;
     for (std::string line; std::getline(file, line);) {
         const auto equals = line.find('=');
         if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
     }
-    why = std::string("from ") + path + ": ";
+    why = "from " + path + ": ";
     return from_values(values, server, why);
 }
 
@@ -102,10 +106,20 @@ bool eventually(const std::function<bool()>& condition) {
 
 void ServerTest::SetUp() {
     std::string why;
-    ASSERT_TRUE(load_test_server(server_, why)) << why;
+    ASSERT_TRUE(load(server_, why)) << why;
     own_ = connect_directly(server_, why);
     ASSERT_TRUE(own_) << "cannot reach the test server at " << server_.host << ":" << server_.port
                       << ": " << why;
+}
+
+void ServerTest::TearDown() {
+    if (own_ && !table_.empty()) run("DROP TABLE IF EXISTS " + table_);
+}
+
+void ServerTest::use_table(const std::string& name, const std::string& columns) {
+    table_ = name;
+    run("DROP TABLE IF EXISTS " + table_);
+    run("CREATE TABLE " + table_ + " (" + columns + ")");
 }
 
 void ServerTest::run(const std::string& sql) {

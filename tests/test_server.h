@@ -17,6 +17,7 @@ struct TestServer {
     std::string user;
     std::string password;
     std::string database;
+    std::string socket;  // the private server's Unix socket; empty for others
 
     // "host#user#password#database" as a writable, NUL-terminated buffer.
     std::vector<char> settings() const;
@@ -26,6 +27,8 @@ struct TestServer {
 // set, else from the file that the private server's start script wrote
 // (named by SABREL_TEST_SERVER_ENV). On failure `why` says what is missing.
 bool load_test_server(TestServer& server, std::string& why);
+// From a file that the private server's start script wrote.
+bool load_server_file(const std::string& path, TestServer& server, std::string& why);
 
 struct MysqlCloser {
     void operator()(MYSQL* mysql) const { mysql_close(mysql); }
@@ -48,6 +51,11 @@ bool eventually(const std::function<bool()>& condition);
 class ServerTest : public ::testing::Test {
   protected:
     void SetUp() override;
+    void TearDown() override;
+    // Where the server's settings come from.
+    virtual bool load(TestServer& server, std::string& why) {
+        return load_test_server(server, why);
+    }
 
     // Over the test's own connection: runs a statement, or fetches the first
     // value of its first row ("" for NULL or no row).
@@ -58,6 +66,11 @@ class ServerTest : public ::testing::Test {
     // A handle from the library, connected to the test server.
     double connected_handle();
 
+    // A table of the test's own, created empty now and dropped afterwards.
+    void use_table(const std::string& name, const std::string& columns);
+    std::string ids() { return query_value("SELECT GROUP_CONCAT(id ORDER BY id) FROM " + table_); }
+
     TestServer server_;
     Connection own_;  // the test's own connection, for setting up and checking
+    std::string table_;
 };
