@@ -1,6 +1,9 @@
 // What the bridge costs over the client library called directly, on the same
 // connection (a handle is the object's address), in alternating short blocks
-// so that both sides meet the same server thread, processor and cache.
+// so that both sides meet the same server thread, processor and cache. The
+// direct side runs with the client library's defaults, the bridge with
+// reconnect on, so the ratio includes what reconnecting costs; a last line
+// shows that cost alone.
 //
 // usage: sabrel_bench SETTINGS PORT [ROUNDS]
 //   SETTINGS  "host#user#password#database" for a server the caller owns;
@@ -50,23 +53,65 @@ void direct_query(MYSQL* mysql, const char* sql, bool read_results) {
     } while (mysql_next_result(mysql) == 0);
 }
 
-// Bridge against direct, block after block; prints both medians and the
-// median of the per-round ratios.
-void compare(const char* label, double handle, const char* sql, bool direct_reads_results,
-             int rounds, int calls_per_block) {
-    MYSQL* mysql = object_of(handle);
-    std::vector<double> bridge, direct, ratios;
+void set_reconnect(MYSQL* mysql, bool on) {
+    const my_bool value = on;
+    mysql_options(mysql, MYSQL_OPT_RECONNECT, &value);
+}
+
+// Two ways of sending the same statement over the same connection, block
+// after block; prints both medians and the median of the per-round ratios.
+// Each side goes first every other round, so that neither always inherits the
+// other's warm or cold state.
+void compare(const char* label, const std::function<double()>& first_block,
+             const std::function<double()>& second_block, int rounds) {
+    std::vector<double> first, second, ratios;
     for (int round = 0; round < rounds; ++round) {
-        const double b =
-            micros_per_call([&] { sbMySQL_WyslijZapytanie(handle, sql); }, calls_per_block);
-        const double d = micros_per_call([&] { direct_query(mysql, sql, direct_reads_results); },
-                                         calls_per_block);
-        bridge.push_back(b);
-        direct.push_back(d);
-        ratios.push_back(b / d);
+        double a, b;
+        if (round % 2 == 0) {
+            a = first_block();
+            b = second_block();
+        } else {
+            b = second_block();
+            a = first_block();
+        }
+        first.push_back(a);
+        second.push_back(b);
+        ratios.push_back(a / b);
     }
-    std::printf("%-34s bridge %9.1f us   direct %9.1f us   bridge/direct %.3f\n", label,
-                median(bridge), median(direct), median(ratios));
+    std::printf("%-34s %9.1f us against %9.1f us   ratio %.3f\n", label, median(first),
+                median(second), median(ratios));
+}
+
+// The bridge against the client library as an application gets it, with
+// reconnect off: no look at the socket before each statement. The bridge
+// turns reconnect back on with its first statement of a block.
+void bridge_against_direct(const char* label, double handle, const char* sql,
+                           bool direct_reads_results, int rounds, int calls_per_block) {
+    MYSQL* mysql = object_of(handle);
+    compare(
+        label,
+        [&] {
+            return micros_per_call([&] { sbMySQL_WyslijZapytanie(handle, sql); }, calls_per_block);
+        },
+        [&] {
+            set_reconnect(mysql, false);
+            return micros_per_call([&] { direct_query(mysql, sql, direct_reads_results); },
+                                   calls_per_block);
+        },
+        rounds);
+}
+
+// What the client library's own check before each statement costs: the same
+// direct calls with reconnect on and off.
+void reconnect_check_cost(const char* label, double handle, const char* sql, int rounds,
+                          int calls_per_block) {
+    MYSQL* mysql = object_of(handle);
+    const auto direct_with = [&](bool reconnect) {
+        set_reconnect(mysql, reconnect);
+        return micros_per_call([&] { direct_query(mysql, sql, false); }, calls_per_block);
+    };
+    compare(
+        label, [&] { return direct_with(true); }, [&] { return direct_with(false); }, rounds);
 }
 
 long peak_rss_kib() {
@@ -97,12 +142,15 @@ int main(int argc, char** argv) {
                  true);
 
     std::printf("median of %d rounds, time per statement\n", rounds);
-    compare("DO 1", handle, "DO 1", false, rounds, 200);
-    compare("INSERT one row", handle, "INSERT INTO sabrel_bench (v) VALUES (1)", false, rounds,
-            100);
-    compare("SELECT 1 (direct reads it)", handle, "SELECT 1", true, rounds, 200);
-    compare("SELECT 10000 rows (direct reads)", handle, "SELECT seq FROM seq_1_to_10000", true,
-            rounds, 5);
+    std::printf("bridge against the client library called directly (reconnect off):\n");
+    bridge_against_direct("DO 1", handle, "DO 1", false, rounds, 200);
+    bridge_against_direct("INSERT one row", handle, "INSERT INTO sabrel_bench (v) VALUES (1)",
+                          false, rounds, 100);
+    bridge_against_direct("SELECT 1 (direct reads it)", handle, "SELECT 1", true, rounds, 200);
+    bridge_against_direct("SELECT 10000 rows (direct reads)", handle,
+                          "SELECT seq FROM seq_1_to_10000", true, rounds, 5);
+    std::printf("of that, the client library's socket check for reconnecting (on against off):\n");
+    reconnect_check_cost("DO 1", handle, "DO 1", rounds, 200);
 
     // Memory: the bridge reads a large result row by row; a client that stores
     // it holds every row at once. Bridge first, since the peak only grows.
