@@ -1,0 +1,168 @@
+// A hostile server: it answers a statement with a request for a file of the
+// client's (the LOCAL INFILE request of the protocol), whatever the statement
+// was. A real server never does that uninvited, so this peer speaks just
+// enough of the protocol to let a client in and ask.
+#include "sabrel.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Packet {
+    std::uint8_t sequence = 0;
+    std::string payload;
+};
+
+bool read_exactly(int fd, char* buffer, std::size_t length) {
+    while (length > 0) {
+        const ssize_t got = recv(fd, buffer, length, 0);
+        if (got <= 0) return false;
+        buffer += got;
+        length -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool read_packet(int fd, Packet& packet) {
+    char header[4];
+    if (!read_exactly(fd, header, 4)) return false;
+    const std::size_t length = static_cast<unsigned char>(header[0]) |
+                               static_cast<unsigned char>(header[1]) << 8 |
+                               static_cast<unsigned char>(header[2]) << 16;
+    packet.sequence = static_cast<std::uint8_t>(header[3]);
+    packet.payload.assign(length, '\0');
+    return length == 0 || read_exactly(fd, packet.payload.data(), length);
+}
+
+void write_packet(int fd, std::uint8_t sequence, const std::string& payload) {
+    std::string bytes(4, '\0');
+    bytes[0] = static_cast<char>(payload.size() & 0xFF);
+    bytes[1] = static_cast<char>(payload.size() >> 8 & 0xFF);
+    bytes[2] = static_cast<char>(payload.size() >> 16 & 0xFF);
+    bytes[3] = static_cast<char>(sequence);
+    bytes += payload;
+    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+// Protocol 10 greeting: any password is taken, LOCAL INFILE offered.
+std::string greeting() {
+    std::string g = "\x0a"s + "10.11.99-hostile"s + '\0';
+    g += "\x01\x00\x00\x00"s;  // connection id
+    g += "abcdefgh"s + '\0';   // first part of the scramble, filler
+    // LONG_PASSWORD, CONNECT_WITH_DB, LOCAL_FILES, PROTOCOL_41, TRANSACTIONS,
+    // SECURE_CONNECTION
+    g += "\x89\xa2"s;
+    g += "\x2d"s;                          // utf8mb4
+    g += "\x02\x00"s;                      // autocommit
+    g += "\x08\x00"s;                      // PLUGIN_AUTH
+    g += "\x15"s + std::string(10, '\0');  // scramble length, reserved
+    g += "ijklmnopqrst"s + '\0';           // second part of the scramble
+    g += "mysql_native_password"s + '\0';
+    return g;
+}
+
+const std::string kOk = "\x00\x00\x00\x02\x00\x00\x00"s;
+
+class HostilePeer {
+  public:
+    explicit HostilePeer(std::string file) : file_(std::move(file)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 1);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~HostilePeer() {
+        shutdown(listener_, SHUT_RDWR);  // ends an accept still waiting
+        if (thread_.joinable()) thread_.join();
+        close(listener_);
+    }
+
+    int port() const { return port_; }
+    // Waits for the conversation to end; what the client sent in reply to the
+    // file request, and the statement it had sent before.
+    const std::string& reply() {
+        if (thread_.joinable()) thread_.join();
+        return reply_;
+    }
+    const std::string& statement() const { return statement_; }
+
+  private:
+    void serve() {
+        const int fd = accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        timeval timeout{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        Packet packet;
+        write_packet(fd, 0, greeting());
+        if (read_packet(fd, packet)) write_packet(fd, packet.sequence + 1, kOk);
+        // Whatever the first statement is, answer it with a file request.
+        if (read_packet(fd, packet) && !packet.payload.empty() && packet.payload[0] == '\x03') {
+            statement_ = packet.payload.substr(1);
+            write_packet(fd, 1, "\xfb"s + file_);
+            // The client sends the file's contents, or not, and always an
+            // empty packet to end.
+            while (read_packet(fd, packet) && !packet.payload.empty()) reply_ += packet.payload;
+            write_packet(fd, packet.sequence + 1, kOk);
+        }
+        close(fd);
+    }
+
+    std::string file_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::string reply_;
+    std::string statement_;
+};
+
+class HostileServer : public ::testing::TestWithParam<const char*> {};
+
+// Whether the statement asked for a file or not, the server's choice of file
+// must never leave the host.
+TEST_P(HostileServer, asking_for_a_file_in_reply_to_a_statement_gets_nothing) {
+    char path[] = "/tmp/sabrel_secretXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string secret = "the host's secret";
+    ASSERT_EQ(write(fd, secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
+    close(fd);
+
+    HostilePeer peer(path);
+    const double handle = sbMySQL_Init();
+    char settings[] = "127.0.0.1#sabrel#any#shop";
+    ASSERT_EQ(sbMySQL_Polacz(handle, settings, peer.port()), handle);
+    EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, GetParam()), 0);
+
+    EXPECT_EQ(peer.reply(), "");
+    EXPECT_EQ(peer.statement(), GetParam()) << "the peer never got to ask";
+    sbMySQL_Free(handle);
+    unlink(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, HostileServer,
+    ::testing::Values("DO 1", "LOAD DATA LOCAL INFILE 'shop.csv' INTO TABLE shop"),
+    [](const auto& info) {
+        return std::string(info.index == 0 ? "any_statement" : "load_data_local_of_another_file");
+    });
+
+}  // namespace
