@@ -15,9 +15,11 @@ source "$SABREL_ROOT/scripts/common.sh"
 sabrel_require_packages cmake libmariadb-dev binutils-mingw-w64 \
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
 
-# name and bytes of arguments (the 32-bit __stdcall suffix)
+# name and bytes of arguments (the 32-bit __stdcall suffix); none for the
+# variadic mariadb_get_infov, which is cdecl
 client_functions=(mysql_init:4 mysql_real_connect:32 mysql_real_query:12 mysql_close:4
-    mysql_use_result:4 mysql_free_result:4 mysql_next_result:4)
+    mysql_use_result:4 mysql_free_result:4 mysql_next_result:4 mysql_options:12 mysql_errno:4
+    mariadb_get_infov:)
 
 expected_exports=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *@\([0-9][0-9]*\)$/\2 \1/p' \
     "$SABREL_ROOT/src/exports.txt" | sort -n)
@@ -32,7 +34,11 @@ for arch in i686 x86_64; do
         echo "LIBRARY libmariadb.dll"
         echo "EXPORTS"
         for entry in "${client_functions[@]}"; do
-            if [ "$arch" = i686 ]; then echo "    ${entry%%:*}@${entry##*:}"; else echo "    ${entry%%:*}"; fi
+            if [ "$arch" = i686 ] && [ -n "${entry##*:}" ]; then
+                echo "    ${entry%%:*}@${entry##*:}"
+            else
+                echo "    ${entry%%:*}"
+            fi
         done
     } >"$stage/lib/libmariadb.def"
     "$arch-w64-mingw32-dlltool" --kill-at -d "$stage/lib/libmariadb.def" \
