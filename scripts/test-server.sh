@@ -63,7 +63,7 @@ halt_server() {
 
 stop_server() {
     halt_server
-    rm -rf "$dir/data" "$pid_file" "$dir/server.env"
+    rm -rf "$dir/data" "$dir/tmp" "$pid_file" "$dir/server.env"
 }
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -73,7 +73,7 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 launch() {
     local port=$1 pid
     : >"$dir/error.log"
-    mariadbd --no-defaults --datadir="$dir/data" "${as_user[@]}" \
+    mariadbd --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" "${as_user[@]}" \
         --bind-address=127.0.0.1 --port="$port" --socket="$socket" \
         --pid-file="$pid_file" --log-error="$dir/error.log" \
         --skip-name-resolve --character-set-server=utf8mb4 \
@@ -110,8 +110,10 @@ start_server() {
 
     stop_server # leftovers of an interrupted run
 
-    mkdir -p "$dir/data"
-    mariadb-install-db --no-defaults --datadir="$dir/data" "${as_user[@]}" \
+    # Temporary files too stay in DIR: two servers bootstrapping at once in a
+    # shared /tmp have been seen to trip over each other's temporary tables.
+    mkdir -p "$dir/data" "$dir/tmp"
+    mariadb-install-db --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" "${as_user[@]}" \
         --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
         die "mariadb-install-db failed; see $dir/install.log"
 
