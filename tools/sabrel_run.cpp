@@ -216,20 +216,51 @@ constexpr char kLibraryFile[] = SABREL_LIBRARY_FILE;
 
 #ifdef _WIN32
 using Module = HMODULE;
+// An absolute path, loaded so that the DLLs it needs (libmariadb.dll) are
+// looked for in its own folder, not only in the program's.
 Module open_module(const std::string& path) {
-    return LoadLibraryA(path.c_str());
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return LoadLibraryA(path.c_str());
+    return LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 void* find_symbol(Module module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(module, name));
 }
-std::string load_error() {
-    return "error " + std::to_string(GetLastError());
+// The system's words for the failure, and what it most likely means.
+std::string load_error(const std::string& path) {
+    const DWORD error = GetLastError();
+    char* text = nullptr;
+    FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = text ? text : "";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    message += " (error " + std::to_string(error) + ")";
+    const bool exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (error == ERROR_MOD_NOT_FOUND && exists) {
+        message +=
+            "; the file is there, so a DLL it needs is missing: put libmariadb.dll "
+            "of the same bitness beside it";
+    } else if (error == ERROR_BAD_EXE_FORMAT) {
+        message += sizeof(void*) == 4 ? "; this 32-bit program needs the 32-bit Sabrel.dll"
+                                      : "; this 64-bit program needs the 64-bit Sabrel.dll";
+    }
+    return message;
 }
 std::string program_directory() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string full(path, length);
     return full.substr(0, full.find_last_of("\\/") + 1);
+}
+// Installs put Sabrel.dll beside the program, in bin.
+std::vector<std::string> default_library_paths() {
+    return {program_directory() + kLibraryFile};
 }
 #else
 using Module = void*;
@@ -239,7 +270,7 @@ Module open_module(const std::string& path) {
 void* find_symbol(Module module, const char* name) {
     return dlsym(module, name);
 }
-std::string load_error() {
+std::string load_error(const std::string&) {
     const char* error = dlerror();
     return error ? error : "unknown error";
 }
@@ -250,13 +281,12 @@ std::string program_directory() {
     std::string full(path.data(), static_cast<std::size_t>(length));
     return full.substr(0, full.rfind('/') + 1);
 }
-#endif
-
 // The library beside the program (the build tree), else where an install puts it.
 std::vector<std::string> default_library_paths() {
     const std::string directory = program_directory();
     return {directory + kLibraryFile, directory + SABREL_RELATIVE_LIBDIR + "/" + kLibraryFile};
 }
+#endif
 
 bool load_library(const std::string& requested, Library& library) {
     std::vector<std::string> candidates =
@@ -269,7 +299,7 @@ bool load_library(const std::string& requested, Library& library) {
             path = candidate;
             break;
         }
-        std::string error = load_error();
+        std::string error = load_error(candidate);
         if (error.rfind(candidate + ": ", 0) == 0) error.erase(0, candidate.size() + 2);
         errors += "\n  " + candidate + ": " + error;
     }
