@@ -131,13 +131,18 @@ start_server() {
     done
     [ -n "$port" ] || die "no free port found after 5 attempts"
 
-    local password
+    local password admin_password
     password=$(od -An -N9 -tx1 /dev/urandom | tr -d ' \n')
-    mariadb --no-defaults --socket="$socket" -uroot <<SQL || die "creating the test user failed"
+    admin_password=$(od -An -N9 -tx1 /dev/urandom | tr -d ' \n')
+    # The admin user is for tests that change global settings or kill other
+    # sessions, over TCP, so that Windows test programs can use it too.
+    mariadb --no-defaults --socket="$socket" -uroot <<SQL || die "creating the test users failed"
 CREATE DATABASE sabrel_test CHARACTER SET utf8mb4;
 CREATE USER 'sabrel'@'127.0.0.1' IDENTIFIED BY '$password';
 CREATE USER 'sabrel'@'localhost' IDENTIFIED BY '$password';
 GRANT ALL ON \`sabrel\\_test%\`.* TO 'sabrel'@'127.0.0.1', 'sabrel'@'localhost';
+CREATE USER 'sabrel_admin'@'127.0.0.1' IDENTIFIED BY '$admin_password';
+GRANT ALL ON *.* TO 'sabrel_admin'@'127.0.0.1';
 SQL
     cat >"$dir/server.env" <<ENV
 SABREL_TEST_HOST=127.0.0.1
@@ -146,6 +151,8 @@ SABREL_TEST_USER=sabrel
 SABREL_TEST_PASSWORD=$password
 SABREL_TEST_DATABASE=sabrel_test
 SABREL_TEST_SOCKET=$socket
+SABREL_TEST_ADMIN_USER=sabrel_admin
+SABREL_TEST_ADMIN_PASSWORD=$admin_password
 ENV
     echo "test-server: mariadbd $(cat "$pid_file") on 127.0.0.1:$port and $socket" >&2
 }

@@ -1,55 +1,53 @@
 #!/usr/bin/env bash
-# Cross-builds Sabrel.dll and sabrel-run.exe for 32- and 64-bit Windows with
-# mingw-w64, then checks the DLL's export table: exactly the listed names,
-# undecorated, at their ordinals; and that neither needs a MinGW runtime DLL.
+# Windows, 32- and 64-bit, for real: cross-builds MariaDB Connector/C and then
+# Sabrel.dll, sabrel-run.exe and the tests with mingw-w64, checks the DLL
+# (exactly the listed exports, undecorated, at their ordinals; no MinGW
+# runtime DLL; a version resource), and runs the tests under Wine against a
+# private MariaDB on this machine.
 #
-# No Windows build of the client library is at hand here, so the DLL links
-# against an import library for libmariadb.dll made from the client functions
-# the bridge calls (32-bit: their __stdcall names, exported without "@N").
-#
-# usage: scripts/windows-cross.sh
+# usage: scripts/windows-cross.sh [i686|x86_64]...      (default: both)
+# Heavy steps are cached under build-windows/: the client library by Debian's
+# source version and architecture, and the Wine prefix.
 set -euo pipefail
 SABREL_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$SABREL_ROOT/scripts/common.sh"
+architectures=("$@")
+[ ${#architectures[@]} -gt 0 ] || architectures=(i686 x86_64)
 
-sabrel_require_packages cmake libmariadb-dev binutils-mingw-w64 \
-    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+sabrel_require_packages cmake libgtest-dev binutils-mingw-w64 g++-mingw-w64-x86-64-posix \
+    g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix \
+    mariadb-server mariadb-client
+# 32-bit Windows programs need Wine's i386 half, from Debian's i386 architecture.
+if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
+    [ "$(id -u)" -eq 0 ] || sabrel_die "Wine is missing; install it with:
+    sudo dpkg --add-architecture i386 && sudo apt-get update &&
+    sudo apt-get install -y wine64 wine32:i386"
+    sabrel_say "installing Wine (wine64, wine32:i386) ..."
+    dpkg --add-architecture i386
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || sabrel_die "apt-get update failed"
+    apt-get install -y -qq --no-install-recommends wine64 wine32:i386 >/dev/null ||
+        sabrel_die "apt-get install wine64 wine32:i386 failed"
+fi
+sabrel_require_packages wine64
 
-# name and bytes of arguments (the 32-bit __stdcall suffix); none for the
-# variadic mariadb_get_infov, which is cdecl
-client_functions=(mysql_init:4 mysql_real_connect:32 mysql_real_query:12 mysql_close:4
-    mysql_use_result:4 mysql_free_result:4 mysql_next_result:4 mysql_options:12 mysql_errno:4
-    mariadb_get_infov:)
-
+cache=$SABREL_ROOT/build-windows/cache
+export SABREL_WINEPREFIX=$SABREL_ROOT/build-windows/wine-prefix
 expected_exports=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *@\([0-9][0-9]*\)$/\2 \1/p' \
     "$SABREL_ROOT/src/exports.txt" | sort -n)
 
-for arch in i686 x86_64; do
+for arch in "${architectures[@]}"; do
+    step_start=$SECONDS
+    client_library=$("$SABREL_ROOT/scripts/windows-client-library.sh" "$arch" "$cache")
     build_dir=$SABREL_ROOT/build-windows-$arch
-    stage=$build_dir/client-library
-    rm -rf "$stage"
-    mkdir -p "$stage/include" "$stage/lib"
-    cp -r /usr/include/mariadb "$stage/include/"
-    {
-        echo "LIBRARY libmariadb.dll"
-        echo "EXPORTS"
-        for entry in "${client_functions[@]}"; do
-            if [ "$arch" = i686 ] && [ -n "${entry##*:}" ]; then
-                echo "    ${entry%%:*}@${entry##*:}"
-            else
-                echo "    ${entry%%:*}"
-            fi
-        done
-    } >"$stage/lib/libmariadb.def"
-    "$arch-w64-mingw32-dlltool" --kill-at -d "$stage/lib/libmariadb.def" \
-        -l "$stage/lib/libmariadb.dll.a"
-
     sabrel_build "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$SABREL_ROOT/cmake/toolchains/mingw.cmake" \
-        -DSABREL_MINGW_ARCH="$arch" -DCMAKE_FIND_ROOT_PATH="$stage" -DCMAKE_BUILD_TYPE=Release \
-        -DSABREL_BUILD_TESTS=OFF -DSABREL_BUILD_BENCH=OFF
+        -DSABREL_MINGW_ARCH="$arch" -DMySQL_ROOT="$client_library" -DCMAKE_BUILD_TYPE=Release \
+        -DSABREL_BUILD_TESTS=ON -DSABREL_BUILD_BENCH=OFF \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$SABREL_ROOT/scripts/wine.sh"
 
-    dll=$build_dir/Sabrel.dll
-    dump=$("$arch-w64-mingw32-objdump" -p "$dll")
+    objdump=$arch-w64-mingw32-objdump
+    dll=$build_dir/bin/Sabrel.dll
+    dump=$("$objdump" -p "$dll")
     # "Ordinal base" plus each "[index] name" row of the name pointer table.
     base=$(sed -n 's/^Ordinal Base[[:space:]]*\([0-9]*\)/\1/p' <<<"$dump")
     exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
@@ -60,10 +58,19 @@ for arch in i686 x86_64; do
         sabrel_die "$arch: Sabrel.dll does not export exactly the listed names at their ordinals"
     fi
     imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | sort | tr '\n' ' ')
-    for binary in "$dll" "$build_dir/sabrel-run.exe"; do
-        if "$arch-w64-mingw32-objdump" -p "$binary" | grep -Eqi 'DLL Name: *lib(stdc|gcc|winpthread)'; then
+    for binary in "$dll" "$build_dir/bin/sabrel-run.exe" "$build_dir/bin/libmariadb.dll"; do
+        if "$objdump" -p "$binary" | grep -Eqi 'DLL Name: *lib(stdc|gcc|winpthread)'; then
             sabrel_die "$arch: $(basename "$binary") needs MinGW runtime DLLs"
         fi
     done
-    sabrel_say "ok $arch: Sabrel.dll exports $(tr '\n' ' ' <<<"$exports")and imports $imports"
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+    strings -el "$dll" | grep -qx "$version" ||
+        sabrel_die "$arch: Sabrel.dll has no version resource saying $version"
+    sabrel_say "ok $arch: Sabrel.dll $version exports $(tr '\n' ' ' <<<"$exports")and imports $imports"
+
+    sabrel_say "==> $arch: the tests under Wine"
+    trap '"$SABREL_ROOT/scripts/test-server.sh" stop "$build_dir/test-server" 2>/dev/null || true
+          env -u SABREL_TEST_HOST "$SABREL_ROOT/scripts/test-server.sh" stop "$build_dir/fault-server" 2>/dev/null || true' EXIT
+    ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)"
+    sabrel_say "==> $arch done in $((SECONDS - step_start)) s"
 done

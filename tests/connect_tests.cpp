@@ -1,12 +1,9 @@
 // Connecting and freeing, with the shipped library against a real server.
+#include "loopback.h"
 #include "sabrel.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -16,41 +13,22 @@ namespace {
 
 using Connecting = ServerTest;
 
-// A loopback port with nothing listening: bound a moment ago, now released.
-int closed_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 // A peer that completes the TCP handshake and then never speaks, as a hung
 // server or a black-holing proxy does: the kernel accepts the connection into
 // the backlog, nobody answers. The connect must give up on its own.
 TEST(SilentServer, connect_gives_up_instead_of_holding_the_host) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(fd, 8), 0);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    int port = 0;
+    const loopback::Socket listener = loopback::listen_on_free_port(port);
 
     const double handle = sbMySQL_Init();
     char settings[] = "127.0.0.1#sabrel#secret#shop";
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(sbMySQL_Polacz(handle, settings, ntohs(address.sin_port)), 0.0);
+    EXPECT_EQ(sbMySQL_Polacz(handle, settings, port), 0.0);
     // A bound on the hang, not a speed check: without a timeout this waits
     // for as long as the peer stays silent.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     sbMySQL_Free(handle);
-    close(fd);
+    loopback::close_socket(listener);
 }
 
 TEST_F(Connecting, connect_over_tcp_returns_the_same_handle) {
@@ -88,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, FailedConnect,
     ::testing::Values(
         FailedConnectCase{"wrong_password", [](TestServer& s) { s.password += "-wrong"; }},
-        FailedConnectCase{"closed_port", [](TestServer& s) { s.port = closed_port(); }},
+        FailedConnectCase{"closed_port", [](TestServer& s) { s.port = loopback::closed_port(); }},
         FailedConnectCase{"unknown_database",
                           [](TestServer& s) { s.database += "_does_not_exist"; }}),
     [](const auto& info) { return std::string(info.param.name); });

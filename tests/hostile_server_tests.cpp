@@ -2,17 +2,14 @@
 // client's (the LOCAL INFILE request of the protocol), whatever the statement
 // was. A real server never does that uninvited, so this peer speaks just
 // enough of the protocol to let a client in and ask.
+#include "loopback.h"
 #include "sabrel.h"
+#include "test_server.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,35 +23,25 @@ struct Packet {
     std::string payload;
 };
 
-bool read_exactly(int fd, char* buffer, std::size_t length) {
-    while (length > 0) {
-        const ssize_t got = recv(fd, buffer, length, 0);
-        if (got <= 0) return false;
-        buffer += got;
-        length -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool read_packet(int fd, Packet& packet) {
+bool read_packet(loopback::Socket fd, Packet& packet) {
     char header[4];
-    if (!read_exactly(fd, header, 4)) return false;
+    if (!loopback::receive_exactly(fd, header, 4)) return false;
     const std::size_t length = static_cast<unsigned char>(header[0]) |
                                static_cast<unsigned char>(header[1]) << 8 |
                                static_cast<unsigned char>(header[2]) << 16;
     packet.sequence = static_cast<std::uint8_t>(header[3]);
     packet.payload.assign(length, '\0');
-    return length == 0 || read_exactly(fd, packet.payload.data(), length);
+    return length == 0 || loopback::receive_exactly(fd, packet.payload.data(), length);
 }
 
-void write_packet(int fd, std::uint8_t sequence, const std::string& payload) {
+void write_packet(loopback::Socket fd, std::uint8_t sequence, const std::string& payload) {
     std::string bytes(4, '\0');
     bytes[0] = static_cast<char>(payload.size() & 0xFF);
     bytes[1] = static_cast<char>(payload.size() >> 8 & 0xFF);
     bytes[2] = static_cast<char>(payload.size() >> 16 & 0xFF);
     bytes[3] = static_cast<char>(sequence);
     bytes += payload;
-    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    loopback::send_all(fd, bytes);
 }
 
 // Protocol 10 greeting: any password is taken, LOCAL INFILE offered.
@@ -79,21 +66,13 @@ const std::string kOk = "\x00\x00\x00\x02\x00\x00\x00"s;
 class HostilePeer {
   public:
     explicit HostilePeer(std::string file) : file_(std::move(file)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 1);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = loopback::listen_on_free_port(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~HostilePeer() {
-        shutdown(listener_, SHUT_RDWR);  // ends an accept still waiting
+        loopback::stop(listener_);  // ends an accept still waiting
         if (thread_.joinable()) thread_.join();
-        close(listener_);
+        loopback::close_socket(listener_);
     }
 
     int port() const { return port_; }
@@ -107,10 +86,8 @@ class HostilePeer {
 
   private:
     void serve() {
-        const int fd = accept(listener_, nullptr, nullptr);
-        if (fd < 0) return;
-        timeval timeout{5, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        const loopback::Socket fd = loopback::accept_one(listener_, 5);
+        if (!loopback::valid(fd)) return;
         Packet packet;
         write_packet(fd, 0, greeting());
         if (read_packet(fd, packet)) write_packet(fd, packet.sequence + 1, kOk);
@@ -123,11 +100,11 @@ class HostilePeer {
             while (read_packet(fd, packet) && !packet.payload.empty()) reply_ += packet.payload;
             write_packet(fd, packet.sequence + 1, kOk);
         }
-        close(fd);
+        loopback::close_socket(fd);
     }
 
     std::string file_;
-    int listener_ = -1;
+    loopback::Socket listener_;
     int port_ = 0;
     std::thread thread_;
     std::string reply_;
@@ -139,12 +116,8 @@ class HostileServer : public ::testing::TestWithParam<const char*> {};
 // Whether the statement asked for a file or not, the server's choice of file
 // must never leave the host.
 TEST_P(HostileServer, asking_for_a_file_in_reply_to_a_statement_gets_nothing) {
-    char path[] = "/tmp/sabrel_secretXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
     const std::string secret = "the host's secret";
-    ASSERT_EQ(write(fd, secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
-    close(fd);
+    const std::string path = temporary_file(secret);
 
     HostilePeer peer(path);
     const double handle = sbMySQL_Init();
@@ -155,7 +128,7 @@ TEST_P(HostileServer, asking_for_a_file_in_reply_to_a_statement_gets_nothing) {
     EXPECT_EQ(peer.reply(), "");
     EXPECT_EQ(peer.statement(), GetParam()) << "the peer never got to ask";
     sbMySQL_Free(handle);
-    unlink(path);
+    std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -40,12 +38,14 @@ class Reconnect : public ServerTest {
         connect_admin();
     }
 
-    // root over the server's socket: global settings and other users' KILL.
+    // A user with all rights: global settings and KILL.
     void connect_admin() {
-        admin_.reset(mysql_init(nullptr));
-        ASSERT_TRUE(mysql_real_connect(admin_.get(), "localhost", "root", "", nullptr, 0,
-                                       server_.socket.c_str(), 0))
-            << "root on " << server_.socket << ": " << mysql_error(admin_.get());
+        TestServer admin = server_;
+        admin.user = server_.admin_user;
+        admin.password = server_.admin_password;
+        std::string why;
+        admin_ = connect_directly(admin, why);
+        ASSERT_TRUE(admin_) << "the admin user of the private server: " << why;
     }
 
     void admin(const std::string& sql) {
@@ -146,18 +146,21 @@ void send_oversized(Reconnect&, double handle) {
     EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, big.c_str()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, DroppedConnection,
-    ::testing::Values(DropCase{"kill", nullptr, nullptr, [](Reconnect& t, double h) { t.kill(h); }},
-                      DropCase{"idle_timeout", "SET GLOBAL wait_timeout = 2",
-                               "SET GLOBAL wait_timeout = 28800",
-                               [](Reconnect& t, double h) { t.idle_past_the_timeout(h); }},
-                      DropCase{"statement_over_max_allowed_packet",
-                               "SET GLOBAL max_allowed_packet = 65536",
-                               "SET GLOBAL max_allowed_packet = 67108864", send_oversized},
-                      DropCase{"server_restart", nullptr, nullptr,
-                               [](Reconnect& t, double) { t.restart_server(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+const DropCase kDropCauses[] = {
+    {"kill", nullptr, nullptr, [](Reconnect& t, double h) { t.kill(h); }},
+    {"idle_timeout", "SET GLOBAL wait_timeout = 2", "SET GLOBAL wait_timeout = 28800",
+     [](Reconnect& t, double h) { t.idle_past_the_timeout(h); }},
+    {"statement_over_max_allowed_packet", "SET GLOBAL max_allowed_packet = 65536",
+     "SET GLOBAL max_allowed_packet = 67108864", send_oversized},
+#ifndef _WIN32
+    // The server's start script is a shell script, which a Windows test
+    // program under Wine cannot run.
+    {"server_restart", nullptr, nullptr, [](Reconnect& t, double) { t.restart_server(); }},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Causes, DroppedConnection, ::testing::ValuesIn(kDropCauses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- never half a transaction ---------------------------------------------
 
@@ -217,13 +220,9 @@ TEST_F(Reconnect, ports_out_of_range_fail_without_a_connection_to_any_server) {
 // a reconnect.
 TEST_F(Reconnect, load_data_local_reads_no_file_of_the_host) {
     use_table("sabrel_local_infile", "id INT");
-    char path[] = "/tmp/sabrel_local_infileXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "7\n8\n", 4), 4);
-    close(fd);
-    const std::string load =
-        "LOAD DATA LOCAL INFILE '"s + path + "' INTO TABLE " + table_ + " (id)";
+    std::string path = temporary_file("7\n8\n");
+    for (char& ch : path) ch = ch == '\\' ? '/' : ch;  // a Windows path, in SQL
+    const std::string load = "LOAD DATA LOCAL INFILE '" + path + "' INTO TABLE " + table_ + " (id)";
 
     const double handle = connected_handle();
     send_all(handle, {load});
@@ -232,7 +231,7 @@ TEST_F(Reconnect, load_data_local_reads_no_file_of_the_host) {
 
     EXPECT_EQ(ids(), "1");
     sbMySQL_Free(handle);
-    unlink(path);
+    std::remove(path.c_str());
 }
 
 }  // namespace

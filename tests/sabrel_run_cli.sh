@@ -6,6 +6,7 @@ set -euo pipefail
 sabrel_run=$1
 incomplete_library=$2
 source "$(dirname "$0")/server_env.sh"
+sabrel_run=$(run_program "$sabrel_run")
 
 work=$(mktemp -d)
 table=sabrel_cli
@@ -71,11 +72,11 @@ expect wrong_password 1 "could not connect to $SABREL_TEST_HOST:$port as $SABREL
     "$sabrel_run" "$wrong_settings" "$port" "$work/good.sql"
 expect missing_file_sends_nothing 2 "cannot read $work/missing.sql" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/missing.sql"
-expect directory_as_file_sends_nothing 2 "cannot read $work: Is a directory" "" -- \
+expect directory_as_file_sends_nothing 2 "cannot read $work: (Is a directory|Permission denied)" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work"
 expect broken_quote_sends_nothing 2 "$work/broken.sql:3: unterminated string" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/broken.sql"
-expect library_that_does_not_exist 2 "^  $work/no-such-library.so: cannot open" "" -- \
+expect library_that_does_not_exist 2 "^  $work/no-such-library.so: (cannot open|Module not found)" "" -- \
     "$sabrel_run" --library "$work/no-such-library.so" "$good_settings" "$port" "$work/good.sql"
 expect library_without_an_export 2 "$incomplete_library has no export sbMySQL_WyslijZapytanie" "" -- \
     "$sabrel_run" --library "$incomplete_library" "$good_settings" "$port" "$work/good.sql"
@@ -85,5 +86,18 @@ expect port_out_of_range 2 "PORT must be a whole number" "" -- \
     "$sabrel_run" "$good_settings" 65536 "$work/good.sql"
 expect help_says_statements_go_one_way 0 "" "" -- \
     sh -c '"$1" --help | grep -q "Statements go one way"' sh "$sabrel_run"
+
+if [ -n "${SABREL_RUN_EMULATOR:-}" ]; then
+    # Windows: a DLL in another folder finds libmariadb.dll beside itself, and
+    # without it the message names what is missing.
+    build_bin=$(dirname "$1")
+    mkdir -p "$work/elsewhere" "$work/lonely"
+    cp "$build_bin/Sabrel.dll" "$build_bin/libmariadb.dll" "$work/elsewhere/"
+    cp "$build_bin/Sabrel.dll" "$work/lonely/"
+    expect library_in_another_folder_with_its_client_library 0 "sent 2 statements" "1,2" -- \
+        "$sabrel_run" --library "$work/elsewhere/Sabrel.dll" "$good_settings" "$port" "$work/good.sql"
+    expect library_without_its_client_library 2 "a DLL it needs is missing: put libmariadb.dll" "" -- \
+        "$sabrel_run" --library "$work/lonely/Sabrel.dll" "$good_settings" "$port" "$work/good.sql"
+fi
 
 [ "$failures" -eq 0 ] || fail "$failures case(s) failed"

@@ -7,6 +7,7 @@ set -euo pipefail
 sabrel_run=$1
 script=$2
 source "$(dirname "$0")/server_env.sh"
+sabrel_run=$(run_program "$sabrel_run")
 
 client_db=${SABREL_TEST_DATABASE}_e2e_client
 bridge_db=${SABREL_TEST_DATABASE}_e2e_bridge

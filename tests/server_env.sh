@@ -3,6 +3,8 @@
 # script wrote, named by SABREL_TEST_SERVER_ENV) and defines:
 #   sql ARGS...    the mariadb client on that server, batch mode, no headers
 #   fail MESSAGE   report and exit 1
+#   run_program PROGRAM  a path that runs PROGRAM, through $SABREL_RUN_EMULATOR
+#                  when that is set (Wine, for a Windows build)
 # Callers run `rm -f "$client_cnf"` on exit.
 
 fail() {
@@ -36,3 +38,15 @@ CNF
 sql() { mariadb --defaults-file="$client_cnf" --batch --skip-column-names "$@"; }
 
 settings_for() { echo "$SABREL_TEST_HOST#$SABREL_TEST_USER#$SABREL_TEST_PASSWORD#$1"; }
+
+run_program() {
+    if [ -z "${SABREL_RUN_EMULATOR:-}" ]; then
+        echo "$1"
+        return
+    fi
+    local wrapper
+    wrapper=$(mktemp -d)/$(basename "$1" .exe)
+    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$SABREL_RUN_EMULATOR" "$1" >"$wrapper"
+    chmod +x "$wrapper"
+    echo "$wrapper"
+}

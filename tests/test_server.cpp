@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <thread>
 
 namespace {
@@ -13,8 +15,7 @@ namespace {
 const char* const kKeys[] = {"SABREL_TEST_HOST", "SABREL_TEST_PORT", "SABREL_TEST_USER",
                              "SABREL_TEST_PASSWORD", "SABREL_TEST_DATABASE"};
 
-bool from_values(const std::map<std::string, std::string>& values, TestServer& server,
-                 std::string& why) {
+bool from_values(std::map<std::string, std::string> values, TestServer& server, std::string& why) {
     for (const char* key : kKeys) {
         auto found = values.find(key);
         if (found == values.end() || found->second.empty()) {
@@ -26,7 +27,10 @@ bool from_values(const std::map<std::string, std::string>& values, TestServer& s
     server.user = values.at("SABREL_TEST_USER");
     server.password = values.at("SABREL_TEST_PASSWORD");
     server.database = values.at("SABREL_TEST_DATABASE");
-    if (values.count("SABREL_TEST_SOCKET")) server.socket = values.at("SABREL_TEST_SOCKET");
+    if (values.count("SABREL_TEST_ADMIN_USER")) {
+        server.admin_user = values.at("SABREL_TEST_ADMIN_USER");
+        server.admin_password = values["SABREL_TEST_ADMIN_PASSWORD"];
+    }
     try {
         server.port = std::stoi(values.at("SABREL_TEST_PORT"));
     } catch (const std::exception&) {
@@ -93,6 +97,14 @@ Connection connect_directly(const TestServer& server, std::string& why) {
         return nullptr;
     }
     return connection;
+}
+
+std::string temporary_file(const std::string& contents) {
+    std::random_device random;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("sabrel_test_" + std::to_string(random()) + std::to_string(random()));
+    std::ofstream(path, std::ios::binary) << contents;
+    return path.string();
 }
 
 bool eventually(const std::function<bool()>& condition) {

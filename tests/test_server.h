@@ -17,7 +17,9 @@ struct TestServer {
     std::string user;
     std::string password;
     std::string database;
-    std::string socket;  // the private server's Unix socket; empty for others
+    // A user with all rights, only on the private servers; empty for others.
+    std::string admin_user;
+    std::string admin_password;
 
     // "host#user#password#database" as a writable, NUL-terminated buffer.
     std::vector<char> settings() const;
@@ -38,6 +40,9 @@ using Connection = std::unique_ptr<MYSQL, MysqlCloser>;
 // A connection of the test's own, straight through the client library;
 // null when it fails (`why` then holds the client library's message).
 Connection connect_directly(const TestServer& server, std::string& why);
+
+// A file in the system's temporary folder holding `contents`; its path.
+std::string temporary_file(const std::string& contents);
 
 // The connection object behind a bridge handle.
 inline MYSQL* object_of(double handle) {
