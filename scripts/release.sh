@@ -105,8 +105,8 @@ are built in). TLS uses Windows' own Schannel." \
 Lesser General Public License 2.1: licenses\\libmariadb-COPYING.LIB.txt. It
 was built unmodified but for one declaration fix (a calling convention that
 32-bit compilers refuse) from the source of Debian's mariadb package,
-version $source_version (directory libmariadb/ of mariadb_${source_version%%-*}.orig.tar.gz,
-from Debian's archive, or https://mariadb.com/downloads/connectors/)." \
+version $source_version: directory libmariadb/ of mariadb_${source_version%%-*}.orig.tar.gz,
+which 'apt-get source mariadb=1:$source_version' fetches from Debian's archive." \
         | sed 's/$/\r/' >"$folder/README.txt"
     sed -i 's/$/\r/' "$folder/LICENSE.txt"
     rm -f "$dist/$name.zip"
