@@ -143,6 +143,7 @@ check() {
 }
 check "$dist/sabrel-$version-linux-x86_64.tar.gz" release_linux
 export SABREL_WINEPREFIX=$SABREL_ROOT/build-windows/wine-prefix
+"$SABREL_ROOT/scripts/wine.sh" --start-server
 check "$dist/sabrel-$version-windows-x86.zip" release_windows_x86 "$SABREL_ROOT/scripts/wine.sh"
 check "$dist/sabrel-$version-windows-x64.zip" release_windows_x64 "$SABREL_ROOT/scripts/wine.sh"
 ls -l "$dist"

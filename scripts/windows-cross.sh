@@ -71,6 +71,7 @@ for arch in "${architectures[@]}"; do
     sabrel_say "==> $arch: the tests under Wine"
     trap '"$SABREL_ROOT/scripts/test-server.sh" stop "$build_dir/test-server" 2>/dev/null || true
           env -u SABREL_TEST_HOST "$SABREL_ROOT/scripts/test-server.sh" stop "$build_dir/fault-server" 2>/dev/null || true' EXIT
+    "$SABREL_ROOT/scripts/wine.sh" --start-server
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)"
     sabrel_say "==> $arch done in $((SECONDS - step_start)) s"
 done
