@@ -12,7 +12,7 @@ build_dir=${1:-$SABREL_ROOT/build-memcheck}
 sabrel_require_packages cmake g++ pkg-config libmariadb-dev libgtest-dev valgrind \
     mariadb-server mariadb-client
 sabrel_build "$build_dir" -DSABREL_BUILD_TESTS=ON -DSABREL_BUILD_TOOLS=OFF \
-    -DSABREL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+    -DSABREL_BUILD_BENCH=OFF -DSABREL_TEST_BINDINGS=OFF -DCMAKE_BUILD_TYPE=Debug
 
 server=$build_dir/test-server
 fault_server=$build_dir/fault-server

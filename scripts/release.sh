@@ -63,7 +63,9 @@ readme "Linux x86_64" \
     "  lib/libSabrel.so*     the library; it loads the system's MariaDB Connector/C
                         (Debian and Ubuntu: apt-get install libmariadb3)
   bin/sabrel-run        the reference host: sends SQL scripts through the library
-  include/sabrel.h      the declarations, with each function's contract" \
+  include/sabrel.h      the declarations, with each function's contract
+  lib/cmake/Sabrel, lib/pkgconfig/sabrel.pc   for find_package(Sabrel) and pkg-config
+  share/sabrel/bindings Python, C#, LuaJIT and C bindings, each one small file" \
     "Load lib/libSabrel.so.${version%%.*} with dlopen, or link against lib/libSabrel.so.
 The client library comes from the system: libmariadb.so.3." \
     "  SABREL_SETTINGS='127.0.0.1#user#password#database' bin/sabrel-run - 3306 script.sql" \
@@ -92,7 +94,8 @@ for arch in i686 x86_64; do
   bin\\libmariadb.dll    MariaDB Connector/C, the client library it calls ($bitness-bit)
   bin\\sabrel-run.exe    the reference host: sends SQL scripts through the library
   lib\\libSabrel.dll.a   import library, for MinGW programs that link it directly
-  include\\sabrel.h      the declarations, with each function's contract" \
+  include\\sabrel.h      the declarations, with each function's contract
+  share\\sabrel\\bindings Python, C#, LuaJIT and C bindings, each one small file" \
         "Copy bin\\Sabrel.dll and bin\\libmariadb.dll, both, beside your program's .exe.
 Their bitness must be your program's: a $bitness-bit program needs this $bitness-bit
 pair. A 'module not found' error (126) loading Sabrel.dll usually means that

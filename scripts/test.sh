@@ -14,7 +14,7 @@ build_dir=${1:-$SABREL_ROOT/build}
 shift $(($# > 0 ? 1 : 0))
 
 sabrel_require_packages cmake g++ pkg-config binutils libmariadb-dev libgtest-dev \
-    mariadb-server mariadb-client
+    mariadb-server mariadb-client python3 mono-devel luajit
 sabrel_build "$build_dir" -DSABREL_BUILD_TESTS=ON "$@"
 
 # ctest stops the server itself; this covers a run cut short by a signal.
