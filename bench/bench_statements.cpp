@@ -5,9 +5,11 @@
 // reconnect on, so the ratio includes what reconnecting costs; a last line
 // shows that cost alone.
 //
-// usage: sabrel_bench SETTINGS PORT [ROUNDS]
+// usage: sabrel_bench SETTINGS PORT [ROUNDS [CURVES_CSV]]
 //   SETTINGS  "host#user#password#database" for a server the caller owns;
 //             the benchmark creates and drops the table sabrel_bench there.
+//   CURVES_CSV  also measure cost against statement size and rows returned,
+//               and write the points there for a plot.
 #include "sabrel.h"
 
 #include <mysql.h>
@@ -58,13 +60,19 @@ void set_reconnect(MYSQL* mysql, bool on) {
     mysql_options(mysql, MYSQL_OPT_RECONNECT, &value);
 }
 
+// Medians: microseconds per statement of each side, and of the per-round
+// ratios and differences. The difference, in microseconds, holds steadier than
+// the ratio when the round trip itself moves with the server thread's core.
+struct Comparison {
+    double first, second, ratio, difference;
+};
+
 // Two ways of sending the same statement over the same connection, block
-// after block; prints both medians and the median of the per-round ratios.
-// Each side goes first every other round, so that neither always inherits the
-// other's warm or cold state.
-void compare(const char* label, const std::function<double()>& first_block,
-             const std::function<double()>& second_block, int rounds) {
-    std::vector<double> first, second, ratios;
+// after block. Each side goes first every other round, so that neither always
+// inherits the other's warm or cold state.
+Comparison measure(const std::function<double()>& first_block,
+                   const std::function<double()>& second_block, int rounds) {
+    std::vector<double> first, second, ratios, differences;
     for (int round = 0; round < rounds; ++round) {
         double a, b;
         if (round % 2 == 0) {
@@ -77,19 +85,25 @@ void compare(const char* label, const std::function<double()>& first_block,
         first.push_back(a);
         second.push_back(b);
         ratios.push_back(a / b);
+        differences.push_back(a - b);
     }
-    std::printf("%-34s %9.1f us against %9.1f us   ratio %.3f\n", label, median(first),
-                median(second), median(ratios));
+    return {median(first), median(second), median(ratios), median(differences)};
+}
+
+void compare(const char* label, const std::function<double()>& first_block,
+             const std::function<double()>& second_block, int rounds) {
+    const Comparison c = measure(first_block, second_block, rounds);
+    std::printf("%-34s %9.1f us against %9.1f us   ratio %.3f   difference %+.2f us\n", label,
+                c.first, c.second, c.ratio, c.difference);
 }
 
 // The bridge against the client library as an application gets it, with
 // reconnect off: no look at the socket before each statement. The bridge
 // turns reconnect back on with its first statement of a block.
-void bridge_against_direct(const char* label, double handle, const char* sql,
-                           bool direct_reads_results, int rounds, int calls_per_block) {
+Comparison measure_bridge_against_direct(double handle, const char* sql, bool direct_reads_results,
+                                         int rounds, int calls_per_block) {
     MYSQL* mysql = object_of(handle);
-    compare(
-        label,
+    return measure(
         [&] {
             return micros_per_call([&] { sbMySQL_WyslijZapytanie(handle, sql); }, calls_per_block);
         },
@@ -99,6 +113,44 @@ void bridge_against_direct(const char* label, double handle, const char* sql,
                                    calls_per_block);
         },
         rounds);
+}
+
+void bridge_against_direct(const char* label, double handle, const char* sql,
+                           bool direct_reads_results, int rounds, int calls_per_block) {
+    const Comparison c =
+        measure_bridge_against_direct(handle, sql, direct_reads_results, rounds, calls_per_block);
+    std::printf("%-34s %9.1f us against %9.1f us   ratio %.3f   difference %+.2f us\n", label,
+                c.first, c.second, c.ratio, c.difference);
+}
+
+// Cost per statement against statement size and against rows returned and
+// dropped, for a plot: CSV lines "series,x,bridge_us,direct_us,ratio".
+void write_curves(const char* path, double handle, int rounds) {
+    std::FILE* out = std::fopen(path, "w");
+    if (!out) {
+        std::fprintf(stderr, "sabrel_bench: cannot write %s\n", path);
+        std::exit(1);
+    }
+    std::fprintf(out, "series,x,bridge_us,direct_us,ratio\n");
+    for (const int size : {16, 256, 4096, 65536, 1048576}) {
+        const std::string sql = "DO '" + std::string(static_cast<std::size_t>(size - 6), 'x') + "'";
+        const int calls = size >= 65536 ? 5 : 50;
+        const Comparison c =
+            measure_bridge_against_direct(handle, sql.c_str(), false, rounds, calls);
+        std::fprintf(out, "size,%d,%.2f,%.2f,%.4f\n", size, c.first, c.second, c.ratio);
+        std::printf("statement of %7d bytes: %9.1f us against %9.1f us   ratio %.3f\n", size,
+                    c.first, c.second, c.ratio);
+    }
+    for (const int rows : {1, 10, 100, 1000, 10000, 100000}) {
+        const std::string sql = "SELECT seq, 'sabrel' FROM seq_1_to_" + std::to_string(rows);
+        const int calls = rows >= 10000 ? 3 : 50;
+        const Comparison c =
+            measure_bridge_against_direct(handle, sql.c_str(), true, rounds, calls);
+        std::fprintf(out, "rows,%d,%.2f,%.2f,%.4f\n", rows, c.first, c.second, c.ratio);
+        std::printf("%7d rows dropped:      %9.1f us against %9.1f us   ratio %.3f\n", rows,
+                    c.first, c.second, c.ratio);
+    }
+    std::fclose(out);
 }
 
 // What the client library's own check before each statement costs: the same
@@ -124,7 +176,7 @@ long peak_rss_kib() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SETTINGS PORT [ROUNDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SETTINGS PORT [ROUNDS [CURVES_CSV]]\n", argv[0]);
         return 2;
     }
     std::vector<char> settings(argv[1], argv[1] + std::strlen(argv[1]) + 1);
@@ -164,6 +216,11 @@ int main(int argc, char** argv) {
     std::printf(
         "2,000,000-row SELECT, peak RSS growth: bridge %ld KiB, direct store_result %ld KiB\n",
         after_bridge - before, after_store - after_bridge);
+
+    if (argc > 4) {
+        std::printf("cost against statement size and rows returned (bridge against direct):\n");
+        write_curves(argv[4], handle, rounds);
+    }
 
     direct_query(mysql, "DROP TABLE sabrel_bench", true);
     sbMySQL_Free(handle);
