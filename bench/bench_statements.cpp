@@ -132,23 +132,21 @@ void write_curves(const char* path, double handle, int rounds) {
         std::exit(1);
     }
     std::fprintf(out, "series,x,bridge_us,direct_us,ratio\n");
-    for (const int size : {16, 256, 4096, 65536, 1048576}) {
-        const std::string sql = "DO '" + std::string(static_cast<std::size_t>(size - 6), 'x') + "'";
-        const int calls = size >= 65536 ? 5 : 50;
+    const auto point = [&](const char* series, int x, const std::string& sql, bool reads,
+                           int calls) {
         const Comparison c =
-            measure_bridge_against_direct(handle, sql.c_str(), false, rounds, calls);
-        std::fprintf(out, "size,%d,%.2f,%.2f,%.4f\n", size, c.first, c.second, c.ratio);
-        std::printf("statement of %7d bytes: %9.1f us against %9.1f us   ratio %.3f\n", size,
-                    c.first, c.second, c.ratio);
+            measure_bridge_against_direct(handle, sql.c_str(), reads, rounds, calls);
+        std::fprintf(out, "%s,%d,%.2f,%.2f,%.4f\n", series, x, c.first, c.second, c.ratio);
+        std::printf("%-5s %8d: %9.1f us against %9.1f us   ratio %.3f\n", series, x, c.first,
+                    c.second, c.ratio);
+    };
+    for (const int size : {16, 256, 4096, 65536, 1048576}) {
+        point("size", size, "DO '" + std::string(static_cast<std::size_t>(size - 6), 'x') + "'",
+              false, size >= 65536 ? 5 : 50);
     }
     for (const int rows : {1, 10, 100, 1000, 10000, 100000}) {
-        const std::string sql = "SELECT seq, 'sabrel' FROM seq_1_to_" + std::to_string(rows);
-        const int calls = rows >= 10000 ? 3 : 50;
-        const Comparison c =
-            measure_bridge_against_direct(handle, sql.c_str(), true, rounds, calls);
-        std::fprintf(out, "rows,%d,%.2f,%.2f,%.4f\n", rows, c.first, c.second, c.ratio);
-        std::printf("%7d rows dropped:      %9.1f us against %9.1f us   ratio %.3f\n", rows,
-                    c.first, c.second, c.ratio);
+        point("rows", rows, "SELECT seq, 'sabrel' FROM seq_1_to_" + std::to_string(rows), true,
+              rows >= 10000 ? 3 : 50);
     }
     std::fclose(out);
 }
@@ -218,7 +216,7 @@ int main(int argc, char** argv) {
         after_bridge - before, after_store - after_bridge);
 
     if (argc > 4) {
-        std::printf("cost against statement size and rows returned (bridge against direct):\n");
+        std::printf("against statement size (bytes) and rows returned (bridge against direct):\n");
         write_curves(argv[4], handle, rounds);
     }
 
