@@ -94,6 +94,14 @@ SABREL_API double SABREL_CALL sbMySQL_Init(void);
  * 0.0 and stays connected. A null settings pointer returns 0.0.
  * No connection lets the server read the host's files: LOAD DATA LOCAL
  * INFILE is refused, whoever asks for it.
+ * TLS: for every host but "localhost", "127.0.0.1" and "::1" (as written),
+ * the connection is encrypted whenever the server offers TLS, and made in
+ * clear when it offers none; a reconnect makes the same choice. The server's
+ * certificate is not verified (the settings cannot name a CA): this keeps
+ * anyone who reads the traffic from reading statements and passwords, but
+ * not an attacker who can put himself between host and server. Those three
+ * loopback names stay in clear: the data never leaves the machine, and TLS
+ * would cost there about a fifth of each statement's time.
  */
 SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int32_t port);
 

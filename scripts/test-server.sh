@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # A private, throwaway MariaDB server for the tests and the quick start.
 #
-#   test-server.sh start DIR   initialise DIR/data, start mariadbd on 127.0.0.1
-#                              and DIR/mysqld.sock, create the test user and
-#                              database, write their settings to DIR/server.env
+#   test-server.sh start DIR [--bind=ADDRESSES] [--tls=offer|require]
+#                              initialise DIR/data, start mariadbd on 127.0.0.1
+#                              (or the comma-separated loopback ADDRESSES; the
+#                              first goes into the settings) and
+#                              DIR/mysqld.sock, create the test user and
+#                              database, write their settings to DIR/server.env.
+#                              --tls gives it a certificate made now: offered,
+#                              or required of every TCP connection.
 #   test-server.sh stop DIR    stop the server started in DIR and drop its data
 #   test-server.sh restart DIR stop the server started in DIR and start it again
 #                              on the same data, port and socket
@@ -13,12 +18,22 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop|restart DIR" >&2
+    echo "usage: $0 start|stop|restart DIR [--bind=ADDRESSES] [--tls=offer|require]" >&2
     exit 2
 }
-[ $# -eq 2 ] || usage
+[ $# -ge 2 ] || usage
 action=$1
 dir=$(mkdir -p "$2" && cd "$2" && pwd)
+shift 2
+bind=127.0.0.1
+tls=
+for option in "$@"; do
+    case $option in
+    --bind=*) bind=${option#--bind=} ;;
+    --tls=offer | --tls=require) tls=${option#--tls=} ;;
+    *) usage ;;
+    esac
+done
 
 external_server() {
     [ -n "${SABREL_TEST_HOST:-}" ] && [ -n "${SABREL_TEST_PORT:-}" ] &&
@@ -63,7 +78,7 @@ halt_server() {
 
 stop_server() {
     halt_server
-    rm -rf "$dir/data" "$dir/tmp" "$pid_file" "$dir/server.env"
+    rm -rf "$dir/data" "$dir/tmp" "$dir/tls" "$pid_file" "$dir/server.env" "$dir/options"
 }
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -73,8 +88,13 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 launch() {
     local port=$1 pid
     : >"$dir/error.log"
+    local tls_options=()
+    if [ -n "$tls" ]; then
+        tls_options=(--ssl-cert="$dir/tls/cert.pem" --ssl-key="$dir/tls/key.pem")
+        [ "$tls" != require ] || tls_options+=(--require-secure-transport=ON)
+    fi
     mariadbd --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" "${as_user[@]}" \
-        --bind-address=127.0.0.1 --port="$port" --socket="$socket" \
+        --bind-address="$bind" --port="$port" --socket="$socket" "${tls_options[@]}" \
         --pid-file="$pid_file" --log-error="$dir/error.log" \
         --skip-name-resolve --character-set-server=utf8mb4 \
         --collation-server=utf8mb4_general_ci --innodb-buffer-pool-size=64M \
@@ -113,6 +133,14 @@ start_server() {
     # Temporary files too stay in DIR: two servers bootstrapping at once in a
     # shared /tmp have been seen to trip over each other's temporary tables.
     mkdir -p "$dir/data" "$dir/tmp"
+    echo "bind=$bind tls=$tls" >"$dir/options" # for a restart
+    if [ -n "$tls" ]; then
+        command -v openssl >/dev/null 2>&1 || die "openssl not found: install the Debian package openssl"
+        mkdir -p "$dir/tls"
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=sabrel-test-server" \
+            -keyout "$dir/tls/key.pem" -out "$dir/tls/cert.pem" >"$dir/tls/openssl.log" 2>&1 ||
+            die "openssl could not make a certificate; see $dir/tls/openssl.log"
+    fi
     mariadb-install-db --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" "${as_user[@]}" \
         --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
         die "mariadb-install-db failed; see $dir/install.log"
@@ -138,14 +166,14 @@ start_server() {
     # sessions, over TCP, so that Windows test programs can use it too.
     mariadb --no-defaults --socket="$socket" -uroot <<SQL || die "creating the test users failed"
 CREATE DATABASE sabrel_test CHARACTER SET utf8mb4;
-CREATE USER 'sabrel'@'127.0.0.1' IDENTIFIED BY '$password';
+CREATE USER 'sabrel'@'127.%' IDENTIFIED BY '$password';
 CREATE USER 'sabrel'@'localhost' IDENTIFIED BY '$password';
-GRANT ALL ON \`sabrel\\_test%\`.* TO 'sabrel'@'127.0.0.1', 'sabrel'@'localhost';
-CREATE USER 'sabrel_admin'@'127.0.0.1' IDENTIFIED BY '$admin_password';
-GRANT ALL ON *.* TO 'sabrel_admin'@'127.0.0.1';
+GRANT ALL ON \`sabrel\\_test%\`.* TO 'sabrel'@'127.%', 'sabrel'@'localhost';
+CREATE USER 'sabrel_admin'@'127.%' IDENTIFIED BY '$admin_password';
+GRANT ALL ON *.* TO 'sabrel_admin'@'127.%';
 SQL
     cat >"$dir/server.env" <<ENV
-SABREL_TEST_HOST=127.0.0.1
+SABREL_TEST_HOST=${bind%%,*}
 SABREL_TEST_PORT=$port
 SABREL_TEST_USER=sabrel
 SABREL_TEST_PASSWORD=$password
@@ -154,12 +182,13 @@ SABREL_TEST_SOCKET=$socket
 SABREL_TEST_ADMIN_USER=sabrel_admin
 SABREL_TEST_ADMIN_PASSWORD=$admin_password
 ENV
-    echo "test-server: mariadbd $(cat "$pid_file") on 127.0.0.1:$port and $socket" >&2
+    echo "test-server: mariadbd $(cat "$pid_file") on $bind port $port${tls:+ (TLS: $tls)} and $socket" >&2
 }
 
 restart_server() {
     find_mariadbd
     [ -f "$dir/server.env" ] || die "no server was started in $dir"
+    eval "$(sed 's/ /\n/' "$dir/options")" # bind and tls, as started
     local port
     port=$(sed -n 's/^SABREL_TEST_PORT=//p' "$dir/server.env")
     halt_server

@@ -111,14 +111,31 @@ bool send(MYSQL* mysql, const char* statement, unsigned long length) {
 // for the operating system's minutes.
 constexpr unsigned int kConnectTimeoutSeconds = 10;
 
+// The host field as written: these three, and an absent host (the client
+// library's "localhost"), never leave the machine.
+bool is_loopback(const char* host) {
+    return !host || std::strcmp(host, "localhost") == 0 || std::strcmp(host, "127.0.0.1") == 0 ||
+           std::strcmp(host, "::1") == 0;
+}
+
 // Set before every connect; a reconnect keeps them.
-void set_connection_options(MYSQL* mysql) {
+void set_connection_options(MYSQL* mysql, const char* host) {
     // No statement, and no server answering one, may make the library read a
     // file of the host's and send it (LOAD DATA LOCAL INFILE).
     const unsigned int local_infile = 0;
     mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &local_infile);
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
     allow_reconnect(mysql, true);
+    // Statements and rows that cross a network are encrypted whenever the
+    // server offers TLS; one that offers none is still reached in clear. The
+    // settings cannot name a CA, so certificates are not verified: this keeps
+    // out readers of the traffic, not a man in the middle. Client libraries
+    // that verify by default (Connector/C 3.4) would otherwise refuse servers
+    // that 3.3 reaches. On the machine itself TLS buys nothing and costs
+    // about a quarter of a statement's time, so loopback stays in clear.
+    const my_bool verify = 0;
+    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    if (!is_loopback(host)) mysql_ssl_set(mysql, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The client library refuses every further command on a connection while a
@@ -153,7 +170,7 @@ SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int3
     // connect to a server the host never named.
     if (!mysql || !settings || port < 0 || port > 65535) return 0.0;
     const Settings s = split_settings(settings);
-    set_connection_options(mysql);
+    set_connection_options(mysql, s.host);
     if (!mysql_real_connect(mysql, s.host, s.user, s.password, s.database,
                             static_cast<unsigned int>(port), nullptr, 0)) {
         return 0.0;

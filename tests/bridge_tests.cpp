@@ -156,10 +156,45 @@ TEST_F(Bridge, every_connect_refuses_local_files_bounds_its_wait_and_may_reconne
     }
     const recording::Calls calls = recording::calls();
     ASSERT_EQ(calls.connects.size(), 2u);
-    const recording::Options expected = {
-        {MYSQL_OPT_CONNECT_TIMEOUT, 10}, {MYSQL_OPT_LOCAL_INFILE, 0}, {MYSQL_OPT_RECONNECT, 1}};
+    const recording::Options expected = {{MYSQL_OPT_CONNECT_TIMEOUT, 10},
+                                         {MYSQL_OPT_LOCAL_INFILE, 0},
+                                         {MYSQL_OPT_RECONNECT, 1},
+                                         {MYSQL_OPT_SSL_VERIFY_SERVER_CERT, 0},
+                                         {MYSQL_OPT_SSL_ENFORCE, 1}};
     for (const recording::Connect& connect : calls.connects) EXPECT_EQ(connect.options, expected);
     sbMySQL_Free(handle);
+}
+
+// TLS is asked for (and taken whenever the server offers it) for every host
+// field but the three loopback spellings and an absent host, as written.
+TEST_F(Bridge, tls_is_asked_for_every_host_but_loopback_as_written) {
+    const struct {
+        const char* settings;
+        bool asks_for_tls;
+    } cases[] = {{"db.example.com#u", true},
+                 {"10.0.0.5#u", true},
+                 {"127.0.0.2#u", true},
+                 {"LOCALHOST#u", true},
+                 {"localhost.#u", true},
+                 {"[::1]#u", true},
+                 {"0:0:0:0:0:0:0:1#u", true},
+                 {"localhost#u", false},
+                 {"127.0.0.1#u", false},
+                 {"::1#u", false},
+                 {"", false},
+                 {"###", false}};
+    for (const auto& c : cases) {
+        recording::reset();
+        const double handle = sbMySQL_Init();
+        std::vector<char> settings = buffer_of(c.settings);
+        sbMySQL_Polacz(handle, settings.data(), 3306);
+        const recording::Calls calls = recording::calls();
+        ASSERT_EQ(calls.connects.size(), 1u) << c.settings;
+        EXPECT_EQ(calls.connects[0].options.count(MYSQL_OPT_SSL_ENFORCE), c.asks_for_tls ? 1u : 0u)
+            << "host field of \"" << c.settings << "\"";
+        EXPECT_EQ(calls.connects[0].options.at(MYSQL_OPT_SSL_VERIFY_SERVER_CERT), 0u) << c.settings;
+        sbMySQL_Free(handle);
+    }
 }
 
 // Eight threads connect at once, each with its own strings. A scan position

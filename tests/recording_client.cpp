@@ -102,6 +102,17 @@ int STDCALL mysql_options(MYSQL* mysql, enum mysql_option option, const void* ar
     return 0;
 }
 
+// Recorded as the option it stands for, so that a connect shows whether TLS
+// was asked for.
+int STDCALL mysql_ssl_set(MYSQL* mysql, const char*, const char*, const char*, const char*,
+                          const char*) {
+    auto& s = recording::state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.calls.options.push_back(MYSQL_OPT_SSL_ENFORCE);
+    s.options[mysql][MYSQL_OPT_SSL_ENFORCE] = 1;
+    return 0;
+}
+
 // Every connection is idle in autocommit mode, and no call fails.
 my_bool mariadb_get_infov(MYSQL*, enum mariadb_value value, void* arg, ...) {
     if (value != MARIADB_CONNECTION_SERVER_STATUS) return 1;

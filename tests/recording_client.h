@@ -16,7 +16,8 @@ namespace recording {
 using Field = std::optional<std::string>;  // nullopt: the bridge passed null
 
 // The value each option was last given on an object, read as the client
-// library reads it (unsigned int or my_bool).
+// library reads it (unsigned int or my_bool). A call of mysql_ssl_set shows as
+// MYSQL_OPT_SSL_ENFORCE = 1.
 using Options = std::map<mysql_option, unsigned int>;
 
 struct Connect {

@@ -90,6 +90,11 @@ Connection connect_directly(const TestServer& server, std::string& why) {
         why = "mysql_init failed";
         return nullptr;
     }
+    // TLS whenever the server offers it (some test servers require it),
+    // without verifying their certificates, made a moment ago.
+    const my_bool verify = 0;
+    mysql_options(connection.get(), MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    mysql_ssl_set(connection.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!mysql_real_connect(connection.get(), server.host.c_str(), server.user.c_str(),
                             server.password.c_str(), server.database.c_str(),
                             static_cast<unsigned int>(server.port), nullptr, 0)) {
