@@ -96,9 +96,11 @@ int STDCALL mysql_options(MYSQL* mysql, enum mysql_option option, const void* ar
     auto& s = recording::state();
     std::lock_guard<std::mutex> hold(s.lock);
     s.calls.options.push_back(option);
-    s.options[mysql][option] = option == MYSQL_OPT_RECONNECT
-                                   ? *static_cast<const my_bool*>(arg)
-                                   : *static_cast<const unsigned int*>(arg);
+    // As the client library reads them: these two as my_bool, the others as
+    // unsigned int.
+    const bool flag = option == MYSQL_OPT_RECONNECT || option == MYSQL_OPT_SSL_VERIFY_SERVER_CERT;
+    s.options[mysql][option] =
+        flag ? *static_cast<const my_bool*>(arg) : *static_cast<const unsigned int*>(arg);
     return 0;
 }
 
