@@ -22,6 +22,8 @@ using namespace std::string_literals;
 
 class Reconnect : public ServerTest {
   public:
+    using ServerTest::kill_session;  // for the table of causes below
+
     // Never the server of the other tests, nor one of the caller's own.
     bool load(TestServer& server, std::string& why) override {
         const char* path = std::getenv("SABREL_FAULT_SERVER_ENV");
@@ -38,7 +40,7 @@ class Reconnect : public ServerTest {
         connect_admin();
     }
 
-    // A user with all rights: global settings and KILL.
+    // A user with all rights, for global settings.
     void connect_admin() {
         TestServer admin = server_;
         admin.user = server_.admin_user;
@@ -51,12 +53,6 @@ class Reconnect : public ServerTest {
     void admin(const std::string& sql) {
         ASSERT_EQ(mysql_query(admin_.get(), sql.c_str()), 0)
             << sql << ": " << mysql_error(admin_.get());
-    }
-
-    void kill(double handle) {
-        const unsigned long id = mysql_thread_id(object_of(handle));
-        admin("KILL CONNECTION " + std::to_string(id));
-        ASSERT_TRUE(eventually([&] { return !server_has_connection(id); }));
     }
 
     // With wait_timeout at 2 s, the server closes the idle connection.
@@ -147,7 +143,7 @@ void send_oversized(Reconnect&, double handle) {
 }
 
 const DropCase kDropCauses[] = {
-    {"kill", nullptr, nullptr, [](Reconnect& t, double h) { t.kill(h); }},
+    {"kill", nullptr, nullptr, [](Reconnect& t, double h) { t.kill_session(h); }},
     {"idle_timeout", "SET GLOBAL wait_timeout = 2", "SET GLOBAL wait_timeout = 28800",
      [](Reconnect& t, double h) { t.idle_past_the_timeout(h); }},
     {"statement_over_max_allowed_packet", "SET GLOBAL max_allowed_packet = 65536",
@@ -173,7 +169,7 @@ TEST_P(LostInTransaction, nothing_of_it_or_after_it_commits) {
     use_table("sabrel_lost_in_transaction", "id INT");
     const double handle = connected_handle();
     send_all(handle, {GetParam(), insert(1)});
-    kill(handle);
+    kill_session(handle);
     send_all(handle, {insert(2), "COMMIT", insert(3), "COMMIT", insert(4)});
 
     EXPECT_EQ(ids(), "");
@@ -192,9 +188,9 @@ TEST_F(Reconnect, after_a_finished_transaction_the_handle_reconnects_again) {
     use_table("sabrel_after_transaction", "id INT");
     const double handle = connected_handle();
     send_all(handle, {"BEGIN", insert(1), "COMMIT"});
-    kill(handle);
+    kill_session(handle);
     send_all(handle, {insert(2), "BEGIN", insert(3), "ROLLBACK"});
-    kill(handle);
+    kill_session(handle);
     send_all(handle, {insert(4)});
 
     EXPECT_EQ(ids(), "1,2,4");
@@ -226,7 +222,7 @@ TEST_F(Reconnect, load_data_local_reads_no_file_of_the_host) {
 
     const double handle = connected_handle();
     send_all(handle, {load});
-    kill(handle);
+    kill_session(handle);
     send_all(handle, {load, insert(1)});
 
     EXPECT_EQ(ids(), "1");

@@ -187,9 +187,8 @@ TEST_F(Statements, statement_without_a_connection_returns_zero) {
 TEST_F(Statements, connection_killed_by_the_server_returns_zero_and_frees) {
     use_table("sabrel_killed", "id INT");
     const double handle = connected_handle();
-    const unsigned long id = mysql_thread_id(object_of(handle));
-    run("KILL CONNECTION " + std::to_string(id));
-    ASSERT_TRUE(eventually([&] { return !server_has_connection(id); }));
+    kill_session(handle);
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "INSERT INTO sabrel_killed VALUES (1)"), 0);
     EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "INSERT INTO sabrel_killed VALUES (2)"), 0);

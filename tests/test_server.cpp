@@ -166,6 +166,12 @@ bool ServerTest::server_has_connection(unsigned long id) {
                        std::to_string(id)) != "0";
 }
 
+void ServerTest::kill_session(double handle) {
+    const unsigned long id = mysql_thread_id(object_of(handle));
+    run("KILL CONNECTION " + std::to_string(id));
+    ASSERT_TRUE(eventually([&] { return !server_has_connection(id); }));
+}
+
 double ServerTest::connected_handle() {
     const double handle = sbMySQL_Init();
     std::vector<char> settings = server_.settings();

@@ -67,6 +67,9 @@ class ServerTest : public ::testing::Test {
     void run(const std::string& sql);
     std::string query_value(const std::string& sql);
     bool server_has_connection(unsigned long id);
+    // Ends the library's session behind `handle` from the server's side
+    // (KILL CONNECTION, as the same user) and waits until it is gone.
+    void kill_session(double handle);
 
     // A handle from the library, connected to the test server.
     double connected_handle();

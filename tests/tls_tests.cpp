@@ -31,19 +31,6 @@ class Tls : public ServerTest, public ::testing::WithParamInterface<TlsCase> {
                                    "WHERE VARIABLE_NAME = 'Ssl_cipher'";
         sbMySQL_WyslijZapytanie(handle, insert.c_str());
     }
-
-    void kill(double handle) {
-        TestServer admin = server_;
-        admin.user = server_.admin_user;
-        admin.password = server_.admin_password;
-        std::string why;
-        Connection connection = connect_directly(admin, why);
-        ASSERT_TRUE(connection) << why;
-        const unsigned long id = mysql_thread_id(object_of(handle));
-        const std::string sql = "KILL CONNECTION " + std::to_string(id);
-        ASSERT_EQ(mysql_query(connection.get(), sql.c_str()), 0) << mysql_error(connection.get());
-        ASSERT_TRUE(eventually([&] { return !server_has_connection(id); }));
-    }
 };
 
 TEST_P(Tls, is_taken_where_offered_off_loopback_and_kept_by_a_reconnect) {
@@ -51,7 +38,8 @@ TEST_P(Tls, is_taken_where_offered_off_loopback_and_kept_by_a_reconnect) {
     use_table(std::string("sabrel_tls_") + c.name, "id INT, cipher VARCHAR(100)");
     const double handle = connected_handle();
     record_cipher(handle, 1);
-    kill(handle);
+    kill_session(handle);
+    if (HasFatalFailure()) return;
     record_cipher(handle, 2);
     sbMySQL_Free(handle);
 
