@@ -132,7 +132,7 @@ void set_connection_options(MYSQL* mysql, const char* host) {
     // out readers of the traffic, not a man in the middle. Client libraries
     // that verify by default (Connector/C 3.4) would otherwise refuse servers
     // that 3.3 reaches. On the machine itself TLS buys nothing and costs
-    // about a quarter of a statement's time, so loopback stays in clear.
+    // about a fifth of a statement's time, so loopback stays in clear.
     const my_bool verify = 0;
     mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     if (!is_loopback(host)) mysql_ssl_set(mysql, nullptr, nullptr, nullptr, nullptr, nullptr);
