@@ -42,3 +42,21 @@ sabrel_build() {
         sabrel_die "the build failed; the whole log is in $log"
     fi
 }
+
+# The exports of a Windows DLL, one "ordinal name" line each, by ordinal.
+#   sabrel_pe_exports OBJDUMP DLL     (OBJDUMP: the mingw-w64 objdump)
+sabrel_pe_exports() {
+    local dump base
+    dump=$("$1" -p "$2")
+    # "Ordinal Base" plus each "[index] name" row of the name pointer table.
+    base=$(sed -n 's/^Ordinal Base[[:space:]]*\([0-9]*\)/\1/p' <<<"$dump")
+    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
+        sed -n 's/^[[:space:]]*\[[[:space:]]*\([0-9]*\)\][[:space:]]*\(.*\)$/\1 \2/p' |
+        while read -r index name; do echo "$((index + base)) $name"; done | sort -n
+}
+
+# Succeeds when a Windows program or DLL needs one of MinGW's runtime DLLs.
+#   sabrel_needs_mingw_runtime OBJDUMP FILE
+sabrel_needs_mingw_runtime() {
+    "$1" -p "$2" | grep -Eqi 'DLL Name: *lib(stdc|gcc|winpthread)'
+}

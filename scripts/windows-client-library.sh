@@ -120,21 +120,23 @@ if [ "$arch" = i686 ]; then
     # decorated names in the static library, data marked as DATA.
     static_library=$prefix/lib/mariadb/libmariadbclient.a
     def=$build/libmariadb-decorated.def
-    symbols=$("$arch-w64-mingw32-nm" -g --defined-only "$static_library" 2>/dev/null |
-        awk 'NF == 3 {print $2, $3}')
     {
         echo "LIBRARY libmariadb.dll"
         echo "EXPORTS"
-        "$objdump" -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-            sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*\(.*\)$/\1/p' |
-            while read -r name; do
-                decorated=$(awk -v n="_$name" '$1 == "T" && ($2 == n || index($2, n "@") == 1) {print substr($2, 2); exit}' <<<"$symbols")
-                if [ -n "$decorated" ]; then
-                    echo "    $decorated"
-                else
-                    echo "    $name DATA"
-                fi
-            done
+        # First the static library's functions, "_mysql_init@4" filed under
+        # "mysql_init"; then each export, decorated if it is one of them.
+        awk 'NR == FNR {
+                 if ($2 == "T") {
+                     name = substr($3, 2)
+                     plain = name
+                     sub(/@.*/, "", plain)
+                     if (!(plain in decorated)) decorated[plain] = name
+                 }
+                 next
+             }
+             {print "    " ($2 in decorated ? decorated[$2] : $2 " DATA")}' \
+            <("$arch-w64-mingw32-nm" -g --defined-only "$static_library" 2>/dev/null) \
+            <(sabrel_pe_exports "$objdump" "$dll")
     } >"$def"
     "$arch-w64-mingw32-dlltool" --kill-at -d "$def" -l "$prefix/lib/liblibmariadb.dll.a"
 fi
@@ -144,7 +146,7 @@ for plugin in caching_sha2_password sha256_password client_ed25519 dialog \
     mysql_clear_password; do
     grep -qa "$plugin" "$dll" || sabrel_die "$arch: libmariadb.dll lacks the $plugin plugin"
 done
-if "$objdump" -p "$dll" | grep -Eqi 'DLL Name: *lib(stdc|gcc|winpthread)'; then
+if sabrel_needs_mingw_runtime "$objdump" "$dll"; then
     sabrel_die "$arch: libmariadb.dll needs MinGW runtime DLLs"
 fi
 rm -rf "$build"

@@ -47,19 +47,14 @@ for arch in "${architectures[@]}"; do
 
     objdump=$arch-w64-mingw32-objdump
     dll=$build_dir/bin/Sabrel.dll
-    dump=$("$objdump" -p "$dll")
-    # "Ordinal base" plus each "[index] name" row of the name pointer table.
-    base=$(sed -n 's/^Ordinal Base[[:space:]]*\([0-9]*\)/\1/p' <<<"$dump")
-    exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
-        sed -n 's/^[[:space:]]*\[[[:space:]]*\([0-9]*\)\][[:space:]]*\(.*\)$/\1 \2/p' |
-        while read -r index name; do echo "$((index + base)) $name"; done | sort -n)
+    exports=$(sabrel_pe_exports "$objdump" "$dll")
     if [ "$exports" != "$expected_exports" ]; then
         printf 'expected:\n%s\nfound in %s:\n%s\n' "$expected_exports" "$dll" "$exports" >&2
         sabrel_die "$arch: Sabrel.dll does not export exactly the listed names at their ordinals"
     fi
-    imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | sort | tr '\n' ' ')
+    imports=$("$objdump" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
     for binary in "$dll" "$build_dir/bin/sabrel-run.exe" "$build_dir/bin/libmariadb.dll"; do
-        if "$objdump" -p "$binary" | grep -Eqi 'DLL Name: *lib(stdc|gcc|winpthread)'; then
+        if sabrel_needs_mingw_runtime "$objdump" "$binary"; then
             sabrel_die "$arch: $(basename "$binary") needs MinGW runtime DLLs"
         fi
     done
