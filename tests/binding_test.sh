@@ -10,7 +10,7 @@ source "$(dirname "$0")/server_env.sh"
 table=sabrel_binding_$name
 cleanup() {
     sql "$SABREL_TEST_DATABASE" -e "DROP TABLE IF EXISTS $table" || true
-    rm -f "$client_cnf"
+    rm -f "$client_cnf"*
 }
 trap cleanup EXIT
 sql "$SABREL_TEST_DATABASE" -e "DROP TABLE IF EXISTS $table;

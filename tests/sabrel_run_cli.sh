@@ -12,7 +12,7 @@ work=$(mktemp -d)
 table=sabrel_cli
 cleanup() {
     sql "$SABREL_TEST_DATABASE" -e "DROP TABLE IF EXISTS $table" || true
-    rm -rf "$work" "$client_cnf"
+    rm -rf "$work" "$client_cnf"*
 }
 trap cleanup EXIT
 sql "$SABREL_TEST_DATABASE" -e "DROP TABLE IF EXISTS $table; CREATE TABLE $table (id INT)"

@@ -13,7 +13,7 @@ client_db=${SABREL_TEST_DATABASE}_e2e_client
 bridge_db=${SABREL_TEST_DATABASE}_e2e_bridge
 cleanup() {
     sql -e "DROP DATABASE IF EXISTS $client_db; DROP DATABASE IF EXISTS $bridge_db" || true
-    rm -f "$client_cnf"
+    rm -f "$client_cnf"*
 }
 trap cleanup EXIT
 for db in "$client_db" "$bridge_db"; do

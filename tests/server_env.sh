@@ -5,7 +5,7 @@
 #   fail MESSAGE   report and exit 1
 #   run_program PROGRAM  a path that runs PROGRAM, through $SABREL_RUN_EMULATOR
 #                  when that is set (Wine, for a Windows build)
-# Callers run `rm -f "$client_cnf"` on exit.
+# Callers run `rm -f "$client_cnf"*` on exit, which also removes the wrapper.
 
 fail() {
     echo "FAIL: $*" >&2
@@ -44,8 +44,7 @@ run_program() {
         echo "$1"
         return
     fi
-    local wrapper
-    wrapper=$(mktemp -d)/$(basename "$1" .exe)
+    local wrapper=$client_cnf-run
     printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$SABREL_RUN_EMULATOR" "$1" >"$wrapper"
     chmod +x "$wrapper"
     echo "$wrapper"
