@@ -21,6 +21,7 @@ rows() { sql "$SABREL_TEST_DATABASE" -e "SELECT COALESCE(GROUP_CONCAT(id ORDER B
 printf 'INSERT INTO %s VALUES (1);\nINSERT INTO %s VALUES (2);\n' $table $table >"$work/good.sql"
 printf 'INSERT INTO %s VALUES (3);\n\nINSERT INTO %s VALUES ('"'"'x);\n' $table $table >"$work/broken.sql"
 printf 'INSERT INTO %s VALUES (4);\n' $table >"$work/stdin.sql"
+printf 'INSERT INTO %s VALUES (5);\nsource %s\n' $table "$work/broken.sql" >"$work/sources_broken.sql"
 
 good_settings=$(settings_for "$SABREL_TEST_DATABASE")
 wrong_password="not-$SABREL_TEST_PASSWORD"
@@ -72,10 +73,12 @@ expect wrong_password 1 "could not connect to $SABREL_TEST_HOST:$port as $SABREL
     "$sabrel_run" "$wrong_settings" "$port" "$work/good.sql"
 expect missing_file_sends_nothing 2 "cannot read $work/missing.sql" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/missing.sql"
-expect directory_as_file_sends_nothing 2 "cannot read $work: (Is a directory|Permission denied)" "" -- \
+expect directory_as_file_sends_nothing 2 "(cannot read $work|$work:1: cannot read): (Is a directory|Permission denied)" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work"
 expect broken_quote_sends_nothing 2 "$work/broken.sql:3: unterminated string" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/broken.sql"
+expect broken_sourced_file_sends_nothing 2 "$work/broken.sql:3: unterminated string" "" -- \
+    "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/sources_broken.sql"
 expect library_that_does_not_exist 2 "^  $work/no-such-library.so: (cannot open|Module not found)" "" -- \
     "$sabrel_run" --library "$work/no-such-library.so" "$good_settings" "$port" "$work/good.sql"
 expect library_without_an_export 2 "$incomplete_library has no export sbMySQL_WyslijZapytanie" "" -- \

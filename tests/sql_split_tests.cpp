@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Statements = std::vector<std::string>;
+using namespace std::string_literals;
 
 struct SplitCase {
     const char* name;
@@ -59,6 +63,58 @@ const SplitCase kCases[] = {
     {"delimiter_inside_executable_comment_ends_the_statement",
      "/*!50003 SELECT 1; */;",
      {"/*!50003 SELECT 1", "*/"}},
+    {"executable_comments_need_no_end", "SELECT 1;\n/*! SELECT 2", {"SELECT 1", "/*! SELECT 2"}},
+    {"dashes_start_a_comment_at_the_start_of_a_statement",
+     "--- x\n--y\nSELECT 1 --1\n; --z\n",
+     {"SELECT 1 --1"}},
+    {"byte_order_mark_is_dropped", "\xEF\xBB\xBFSELECT 1;", {"SELECT 1"}},
+
+    {"use_becomes_a_statement",
+     "use db1\nSELECT 1;\nUSE `we``ird` more\n\\u db2\nuse db3;",
+     {"USE `db1`", "SELECT 1", "USE `we``ird`", "USE `db2`", "USE `db3`"}},
+    {"use_goes_before_the_statement_it_interrupts",
+     "SELECT 1, \\u db\n2;",
+     {"USE `db`", "SELECT 1, \n2"}},
+    {"use_under_a_delimiter_takes_the_line_as_the_client_does",
+     "delimiter ||;\nuse mtr||\nSELECT 1||;",
+     {"USE `mtr||`", "SELECT 1"}},
+    {"quoted_delimiters_lose_their_quotes",
+     "delimiter ':'\nSELECT 1:\nDELIMITER \"$$\" # note\nSELECT 2$$",
+     {"SELECT 1", "SELECT 2"}},
+    {"short_delimiter_command_anywhere",
+     "SELECT 1; \\d //\nSELECT 2; SELECT 3//",
+     {"SELECT 1", "SELECT 2; SELECT 3"}},
+    // Long forms only start a statement: inside one they are text.
+    {"go_and_ego_end_a_statement",
+     "SELECT 1 \\g SELECT 2\\G\nSELECT 3\ngo\n;\ngo\nSELECT 4;",
+     {"SELECT 1", "SELECT 2", "SELECT 3\ngo", "SELECT 4"}},
+    {"clear_drops_the_statement_so_far",
+     "SELECT 'x' \\c SELECT 3;\nSELECT 4\nclear\nSELECT 5;",
+     {"SELECT 3", "SELECT 4\nclear\nSELECT 5"}},
+    {"quit_sends_the_statement_so_far_and_ends_the_input",
+     "SELECT 1;\nSELECT 2 \\q SELECT 3;\nSELECT 4;",
+     {"SELECT 1", "SELECT 2"}},
+    {"exit_and_quit_on_their_own_line", "SELECT 1;\nexit\nSELECT 2;", {"SELECT 1"}},
+    {"commands_written_as_statements_are_not_sent",
+     "SELECT 1; go;\nclear;\nnotee;\nquit;\nSELECT 2;",
+     {"SELECT 1"}},
+    {"output_commands_are_ignored",
+     "tee out.txt\nprompt x>\nwarnings\nSELECT 1 \\W;\npager less\nprint\nstatus\nhelp\n",
+     {"SELECT 1"}},
+    {"backslashes_in_quotes_and_null_are_text",
+     "SELECT '\\q', \"\\c\", \\N;",
+     {"SELECT '\\q', \"\\c\", \\N"}},
+    {"sandbox_alone_is_harmless",
+     "/*M!999999\\- enable the sandbox mode */\nSELECT 1;",
+     {"/*M!999999 enable the sandbox mode */\nSELECT 1"}},
+    {"charset_becomes_set_names",
+     "charset utf8mb4\n\\C latin1\nSELECT 1;",
+     {"SET NAMES utf8mb4", "SET NAMES latin1", "SELECT 1"}},
+    // 0x95 0x5C is one gbk character: its second byte is no backslash.
+    {"charset_with_ascii_bytes_inside_characters",
+     "\\C gbk\nSELECT '\x95\\';",
+     {"SET NAMES gbk", "SELECT '\x95\\'"}},
+
     {"line_white_space_inside_a_statement_is_kept",
      "SELECT 1   \n  , 2   ;",
      {"SELECT 1   \n  , 2"}},
@@ -72,9 +128,11 @@ const SplitCase kCases[] = {
     {"delimiters_of_several_characters_in_any_case",
      "DELIMITER $$ rest\nSELECT 1$$\nDELIMITER ;;\nSELECT 2;; SELECT 3;;\n  delimiter ;\nSELECT 4;",
      {"SELECT 1", "SELECT 2", "SELECT 3", "SELECT 4"}},
-    {"delimiter_right_after_a_statement",
-     "SELECT 1; DELIMITER //\nSELECT 2//",
-     {"SELECT 1", "SELECT 2"}},
+    // The DELIMITER line waits for the old delimiter, which then ends it, and
+    // the delimiter becomes "//SELECT": so the client does.
+    {"delimiter_after_a_statement_on_its_line_waits_for_the_delimiter",
+     "SELECT 1; DELIMITER //\nSELECT 2//;\nSELECT 3//SELECT",
+     {"SELECT 1", "SELECT 3"}},
     {"delimiter_word_inside_a_statement_is_text",
      "SELECT a,\ndelimiter FROM t;",
      {"SELECT a,\ndelimiter FROM t"}},
@@ -94,9 +152,28 @@ const SplitCase kCases[] = {
     {"unterminated_double_quoted_string", "\n\nSELECT \"x;", {}, "unterminated string", 3},
     {"unterminated_identifier", "SELECT `x;\n", {}, "unterminated identifier", 1},
     {"unterminated_comment", "SELECT 1;\n\n/* never\nclosed", {}, "unterminated comment", 3},
-    {"unterminated_executable_comment", "SELECT 1;\n/*! SELECT 2", {}, "unterminated comment", 2},
     {"delimiter_without_a_delimiter", "SELECT 1;\nDELIMITER\nSELECT 2;", {}, "DELIMITER", 2},
     {"delimiter_with_a_backslash", "DELIMITER \\\\\nSELECT 2;", {}, "backslash", 1},
+    {"delimiter_longer_than_the_client_takes",
+     "SELECT 1;\ndelimiter 0123456789abcdef",
+     {},
+     "15 bytes",
+     2},
+    {"unknown_command", "SELECT 1;\nSELECT 2 \\k;", {}, "unknown command '\\k'", 2},
+    {"system_never_runs", "SELECT 1;\n\\! rm -rf /tmp/x", {}, "never", 2},
+    {"system_long_form", "system ls\n", {}, "never", 1},
+    {"connect_is_refused", "SELECT 1;\nconnect other_db", {}, "SETTINGS", 2},
+    {"use_without_a_database", "SELECT 1;\nuse\n", {}, "USE must be followed", 2},
+    {"charset_of_wide_characters", "charset utf16\n", {}, "more than one byte", 1},
+    {"source_without_a_file", "source\n", {}, "file name", 1},
+    {"source_of_a_missing_file",
+     "SELECT 1;\nsource /nonexistent/x.sql\n",
+     {},
+     "cannot open '/nonexistent/x.sql'",
+     2},
+    {"source_inside_a_statement", "SELECT 1\n\\. x.sql\n;", {}, "unfinished statement", 2},
+    {"source_after_sandbox", "\\-\nsource x.sql\n", {}, "sandbox", 2},
+    {"nul_byte", "SELECT 1;\nSELECT '\0';"s, {}, "NUL", 2},
 };
 
 class SqlSplit : public ::testing::TestWithParam<SplitCase> {};
@@ -116,5 +193,72 @@ TEST_P(SqlSplit, splits_as_the_mariadb_client_does) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SqlSplit, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Inputs of one run: each starts with ";" and out of sandbox mode, but the
+// connection keeps the character set that one of them chose.
+TEST(ScriptReader, inputs_start_afresh_but_for_the_charset) {
+    Statements sent;
+    sabrel::ScriptReader reader([&](const std::string& statement) { sent.push_back(statement); });
+    const std::string first = "\\-\n\\C gbk\ndelimiter //\n";
+    const std::string second = "SELECT '\x95\\';\nsource /nonexistent.sql\n";
+    sabrel::TextLines first_lines(first), second_lines(second);
+    ASSERT_TRUE(reader.read(first_lines, "first"));
+    ASSERT_FALSE(reader.read(second_lines, "second"));
+    EXPECT_EQ(sent, (Statements{"SET NAMES gbk", "SELECT '\x95\\'"}));
+    EXPECT_NE(reader.error().message.find("cannot open"), std::string::npos)
+        << reader.error().message;
+}
+
+// Sourced files, in a folder of their own.
+class SourceFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ =
+            std::filesystem::temp_directory_path() /
+            ("sabrel_sources_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(SourceFiles, nest_and_leave_their_delimiter) {
+    const std::string inner = write("inner.sql", "SELECT 'inner';\nDELIMITER $$\n");
+    const std::string outer =
+        write("outer.sql", "SELECT 'outer';\nsource " + inner + "\nSELECT 'outer again'$$");
+    const sabrel::SplitResult result =
+        sabrel::split_sql("SELECT 1;\n\\. " + outer + "\nSELECT 2$$");
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.statements, (Statements{"SELECT 1", "SELECT 'outer'", "SELECT 'inner'",
+                                             "SELECT 'outer again'", "SELECT 2"}));
+}
+
+TEST_F(SourceFiles, that_source_themselves_are_an_error_where_the_cycle_closes) {
+    const std::string a = (folder_ / "a.sql").string();
+    const std::string b = write("b.sql", "SELECT 'b';\n\nsource " + a + "\n");
+    write("a.sql", "SELECT 'a';\nsource " + b + "\n");
+    sabrel::ScriptReader reader([](const std::string&) {});
+    const std::string script = "source " + a + "\n";
+    sabrel::TextLines lines(script);
+    ASSERT_FALSE(reader.read(lines, "main"));
+    EXPECT_EQ(reader.error().file, b) << reader.error().message;
+    EXPECT_EQ(reader.error().line, 3);
+    EXPECT_NE(reader.error().message.find("sources itself"), std::string::npos);
+}
+
+TEST_F(SourceFiles, end_their_own_input_at_quit) {
+    const std::string quits = write("quits.sql", "SELECT 'in';\nquit\nSELECT 'never';\n");
+    const sabrel::SplitResult result =
+        sabrel::split_sql("source " + quits + "\nSELECT 'after';\nexit\nSELECT 'never';");
+    EXPECT_EQ(result.statements, (Statements{"SELECT 'in'", "SELECT 'after'"}));
+}
 
 }  // namespace

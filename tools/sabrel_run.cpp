@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -44,11 +45,17 @@ const char kHelp[] =
     "  --progress      show progress even when standard error is not a terminal\n"
     "  --quiet         print nothing but errors\n"
     "\n"
-    "Statements are split as the mariadb client splits a script: at ';' outside\n"
-    "quotes and comments, with DELIMITER lines honoured. Comments are dropped,\n"
-    "/*! ... */ kept. Each FILE starts with the delimiter ';'. All input is read and\n"
-    "split before connecting: an unreadable file or a broken quote or comment stops\n"
-    "the run before anything is sent.\n"
+    "Scripts are read as the mariadb client reads them: statements end at ';'\n"
+    "outside quotes and comments, and the client's commands work (delimiter,\n"
+    "use, source, go, clear, exit, charset, and their short forms \\d, \\u, \\.,\n"
+    "\\g, \\c, \\q, \\C...). Commands about the client's screen (tee, pager,\n"
+    "prompt, warnings...) are ignored; system and connect are refused. Each FILE\n"
+    "starts with the delimiter ';'.\n"
+    "\n"
+    "Everything is read and checked before connecting, and read again to send:\n"
+    "an unreadable file, a broken quote or comment, or a command in error stops\n"
+    "the run, naming the file and line, before anything is sent. Standard input\n"
+    "is copied to a temporary file first.\n"
     "\n"
     "Statements go one way: the library reports nothing of their outcome, so this\n"
     "program cannot tell which of them the server accepted. Exit status 0 means\n"
@@ -159,48 +166,88 @@ std::string describe_target(const std::string& settings, std::int32_t port) {
     return host + ":" + std::to_string(port) + " as " + user;
 }
 
-struct Script {
-    std::string name;
-    std::vector<std::string> statements;
+struct Input {
+    std::string name;  // for messages
+    std::string path;  // empty for standard input
+    std::FILE* stream = nullptr;
 };
 
-// All of a stream, or false on a read error (a directory, an I/O error).
-bool read_all(std::FILE* stream, std::string& text) {
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, got);
-    return !std::ferror(stream);
+void close_inputs(std::vector<Input>& inputs) {
+    for (Input& input : inputs) {
+        if (input.stream) std::fclose(input.stream);
+        input.stream = nullptr;
+    }
 }
 
-// Reads and splits every input before anything is sent.
-bool read_scripts(const std::vector<std::string>& files, std::vector<Script>& scripts) {
+// A file that goes away when it is closed.
+std::FILE* temporary_file() {
+#ifdef _WIN32
+    // The C runtime's tmpfile() writes to the root of the drive, which
+    // ordinary users may not.
+    char directory[MAX_PATH + 1], path[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof directory, directory);
+    if (length == 0 || length > MAX_PATH || !GetTempFileNameA(directory, "sbr", 0, path)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return std::fopen(path, "w+bTD");
+#else
+    return std::tmpfile();
+#endif
+}
+
+// Standard input is read twice, as files are: first copied aside.
+std::FILE* copy_standard_input() {
+    std::FILE* copy = temporary_file();
+    if (!copy) return nullptr;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        if (std::fwrite(buffer, 1, got, copy) != got) break;
+    }
+    const int error = errno;
+    if (std::ferror(stdin) || std::ferror(copy) || std::fflush(copy) != 0) {
+        std::fclose(copy);
+        errno = error ? error : EIO;
+        return nullptr;
+    }
+    return copy;
+}
+
+bool open_inputs(const std::vector<std::string>& files, std::vector<Input>& inputs) {
     for (const std::string& file : files) {
-        const bool standard_input = file == "-";
-        const std::string name = standard_input ? "standard input" : file;
-        std::FILE* stream = standard_input ? stdin : std::fopen(file.c_str(), "rb");
-        std::string text;
-        const bool read = stream && read_all(stream, text);
-        const int error = errno;
-        if (stream && !standard_input) std::fclose(stream);
-        if (!read) {
-            fail(kExitUsage, "cannot read " + name + ": " + std::strerror(error));
+        Input input;
+        if (file == "-") {
+            input.name = "standard input";
+            input.stream = copy_standard_input();
+        } else {
+            input.name = input.path = file;
+            input.stream = std::fopen(file.c_str(), "rb");
+        }
+        if (!input.stream) {
+            fail(kExitUsage, "cannot read " + input.name + ": " + std::strerror(errno));
             return false;
         }
-        // The library takes NUL-terminated statements: whatever followed a NUL
-        // byte would be dropped without a word.
-        if (const auto nul = text.find('\0'); nul != std::string::npos) {
-            const auto line = 1 + std::count(text.begin(), text.begin() + nul, '\n');
-            fail(kExitUsage, name + ":" + std::to_string(line) +
-                                 ": a NUL byte, which no statement can carry; nothing was sent");
+        inputs.push_back(input);
+    }
+    return true;
+}
+
+// Reads the inputs from their start and splits them, handing each statement
+// to `emit`. False on an input error, which it prints with `consequence`.
+bool split_inputs(std::vector<Input>& inputs, const sabrel::ScriptReader::Emit& emit,
+                  const std::function<std::string()>& consequence) {
+    sabrel::ScriptReader reader(emit);
+    for (Input& input : inputs) {
+        std::rewind(input.stream);
+        sabrel::StreamLines lines(input.stream);
+        if (!reader.read(lines, input.name, input.path)) {
+            const sabrel::ScriptError& error = reader.error();
+            fail(kExitUsage, error.file + ":" + std::to_string(error.line) + ": " + error.message +
+                                 "; " + consequence());
             return false;
         }
-        sabrel::SplitResult split = sabrel::split_sql(text);
-        if (!split.ok()) {
-            fail(kExitUsage, name + ":" + std::to_string(split.error_line) + ": " + split.error +
-                                 "; nothing was sent");
-            return false;
-        }
-        scripts.push_back({name, std::move(split.statements)});
+        if (reader.quit()) break;  // exit or quit: what follows is not read
     }
     return true;
 }
@@ -329,28 +376,25 @@ bool load_library(const std::string& requested, Library& library) {
 // times a second.
 class Progress {
   public:
-    Progress(bool enabled, bool terminal, std::size_t total)
-        : enabled_(enabled),
-          terminal_(terminal),
-          total_(total),
-          start_(Clock::now()),
-          last_(start_) {}
+    Progress(bool enabled, bool terminal)
+        : enabled_(enabled), terminal_(terminal), start_(Clock::now()), last_(start_) {}
 
-    void update(std::size_t sent) {
+    // `describe` makes the line; it is called only when the line is shown.
+    template <class Describe>
+    void update(bool final, Describe describe) {
         if (!enabled_) return;
         const auto now = Clock::now();
-        if (sent != total_ && now - last_ < std::chrono::milliseconds(100)) return;
+        if (!final && now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        std::fprintf(stderr, "%ssabrel-run: %zu/%zu statements, %.0f/s, %.1f s%s",
-                     terminal_ ? "\r\033[K" : "", sent, total_,
-                     seconds > 0 ? static_cast<double>(sent) / seconds : 0.0, seconds,
-                     terminal_ ? "" : "\n");
+        std::fprintf(stderr, "%ssabrel-run: %s, %.1f s%s", terminal_ ? "\r\033[K" : "",
+                     describe(seconds()).c_str(), seconds(), terminal_ ? "" : "\n");
     }
 
     void finish() {
         if (enabled_ && terminal_) std::fputs("\r\033[K", stderr);
     }
+
+    void restart() { start_ = last_ = Clock::now(); }
 
     double seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
@@ -358,24 +402,26 @@ class Progress {
     using Clock = std::chrono::steady_clock;
     bool enabled_;
     bool terminal_;
-    std::size_t total_;
     Clock::time_point start_;
     Clock::time_point last_;
 };
 
-}  // namespace
+int run(const Options& options, std::vector<Input>& inputs) {
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    Progress progress(!options.quiet && (options.progress || terminal), terminal);
 
-int main(int argc, char** argv) {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);  // scripts are read as bytes, as files are
-#endif
-    Options options;
-    if (const int status = parse_arguments(argc, argv, options); status >= 0) return status;
-
-    std::vector<Script> scripts;
-    if (!read_scripts(options.files, scripts)) return kExitUsage;
-    std::size_t total = 0;
-    for (const Script& script : scripts) total += script.statements.size();
+    // First pass: everything is read and checked, and nothing kept, before
+    // anything is sent.
+    std::size_t total = 0, largest = 0;
+    const auto checked = [&](const std::string& statement) {
+        ++total;
+        largest = std::max(largest, statement.size());
+        progress.update(
+            false, [&](double) { return "checking, " + std::to_string(total) + " statements"; });
+    };
+    if (!split_inputs(inputs, checked, [] { return "nothing was sent"; })) return kExitUsage;
+    progress.finish();
+    const double check_seconds = progress.seconds();
 
     Library library;
     if (!load_library(options.library, library)) return kExitUsage;
@@ -393,22 +439,50 @@ int main(int argc, char** argv) {
                         "and database, and that the server is running.");
     }
 
-    const bool terminal = isatty(fileno(stderr)) != 0;
-    Progress progress(!options.quiet && (options.progress || terminal), terminal, total);
+    // Second pass: read again, and send as the statements come.
+    progress.restart();
     std::size_t sent = 0;
-    for (const Script& script : scripts) {
-        for (const std::string& statement : script.statements) {
-            library.send(handle, statement.c_str());
-            progress.update(++sent);
-        }
-    }
+    const auto send = [&](const std::string& statement) {
+        library.send(handle, statement.c_str());
+        ++sent;
+        progress.update(sent == total, [&](double seconds) {
+            return std::to_string(sent) + "/" + std::to_string(total) + " statements, " +
+                   std::to_string(static_cast<long long>(seconds > 0 ? sent / seconds : 0)) + "/s";
+        });
+    };
+    const auto changed = [&] {
+        return "the input changed after it was checked: " + std::to_string(sent) + " of " +
+               std::to_string(total) + " statements were sent";
+    };
+    const bool complete = split_inputs(inputs, send, changed);
     library.free(handle);
     progress.finish();
+    if (!complete) return kExitUsage;
+    if (sent != total) return fail(kExitUsage, changed());
 
     if (!options.quiet) {
-        std::fprintf(stderr, "sabrel-run: sent %zu statement%s to %s in %.2f s\n", sent,
-                     sent == 1 ? "" : "s", describe_target(options.settings, options.port).c_str(),
-                     progress.seconds());
+        std::fprintf(stderr,
+                     "sabrel-run: sent %zu statement%s to %s in %.2f s (checked in %.2f s; the "
+                     "largest was %zu bytes)\n",
+                     sent, sent == 1 ? "" : "s",
+                     describe_target(options.settings, options.port).c_str(), progress.seconds(),
+                     check_seconds, largest);
     }
     return kExitSent;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);  // scripts are read as bytes, as files are
+#endif
+    Options options;
+    if (const int status = parse_arguments(argc, argv, options); status >= 0) return status;
+
+    std::vector<Input> inputs;
+    const bool opened = open_inputs(options.files, inputs);
+    const int status = opened ? run(options, inputs) : kExitUsage;
+    close_inputs(inputs);
+    return status;
 }
