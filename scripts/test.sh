@@ -16,6 +16,7 @@ shift $(($# > 0 ? 1 : 0))
 sabrel_require_packages cmake g++ pkg-config binutils libmariadb-dev libgtest-dev \
     mariadb-server mariadb-client python3 mono-devel luajit
 sabrel_build "$build_dir" -DSABREL_BUILD_TESTS=ON "$@"
+"$SABREL_ROOT/scripts/client-corpus.sh" "$build_dir/client-corpus"
 
 # ctest stops the server itself; this covers a run cut short by a signal.
 trap '"$SABREL_ROOT/scripts/test-server.sh" stop "$build_dir/test-server" 2>/dev/null || true' EXIT

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# usage: client_differential.sh SABREL_RUN DIR SCRIPT...
+# Runs each SCRIPT (a path relative to DIR, where both programs run, so that
+# its source commands find their files) through `mariadb --force` and through
+# sabrel-run, and compares what the server received from each, in order, as
+# its general log shows it. The client's own USE (a SELECT DATABASE() and an
+# Init DB) counts as the statement USE `db`.
+#
+# The server must be private to this test: it turns the general log on and
+# the scripts may change anything.
+set -euo pipefail
+[ $# -ge 3 ] || {
+    echo "usage: $0 SABREL_RUN DIR SCRIPT..." >&2
+    exit 2
+}
+sabrel_run=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+dir=$2
+shift 2
+source "$(dirname "$0")/server_env.sh"
+sabrel_run=$(run_program "$sabrel_run")
+trap 'rm -f "$client_cnf"*' EXIT
+
+# The scripts touch the server's own schemas: they run as its administrator.
+: "${SABREL_TEST_ADMIN_USER:?the private server names its administrator}"
+sed -i "s/^user=.*/user=$SABREL_TEST_ADMIN_USER/; s/^password=.*/password=$SABREL_TEST_ADMIN_PASSWORD/" \
+    "$client_cnf"
+db=sabrel_differential
+settings="$SABREL_TEST_HOST#$SABREL_TEST_ADMIN_USER#$SABREL_TEST_ADMIN_PASSWORD#$db"
+
+sql -e "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = ON"
+
+# Each run starts from an empty database of its own, and with the databases
+# that the test suite's scripts take for granted (a failed USE leaves no trace
+# in the general log).
+fresh_start() {
+    sql -e "DROP DATABASE IF EXISTS $db; CREATE DATABASE $db;
+            CREATE DATABASE IF NOT EXISTS test; CREATE DATABASE IF NOT EXISTS mtr;
+            TRUNCATE TABLE mysql.general_log"
+}
+
+# One line per statement received since fresh_start, by any other connection:
+# the command and the statement in hex (statements span lines).
+received() {
+    sql -e "SELECT command_type, HEX(argument) FROM mysql.general_log
+            WHERE thread_id <> CONNECTION_ID() AND command_type IN ('Query', 'Init DB')"
+}
+
+# Each statement on one line, its line ends written \n. The client's USE (a
+# SELECT DATABASE(), then an Init DB when the database exists) and sabrel-run's
+# USE statement are written alike; a failed one leaves no Init DB, so a USE of
+# a database that does not exist (the names in DATABASES do) is written so on
+# both sides. --client reads the client's log.
+readable() {
+    python3 -c '
+import os, re, sys
+client = sys.argv[1:] == ["--client"]
+databases = set(os.environ["DATABASES"].splitlines())
+missing = "USE (a database that does not exist)"
+rows = []
+for line in sys.stdin.read().splitlines():
+    kind, _, data = line.partition("\t")
+    text = bytes.fromhex(data).decode("utf-8", "backslashreplace")
+    if client and kind == "Init DB":
+        rows[-1] = "USE `" + text.replace("`", "``") + "`"
+        continue
+    if client and text == "SELECT DATABASE()":
+        text = missing
+    use = re.fullmatch(r"USE `((?:[^`]|``)*)`", text)
+    if not client and use and use.group(1).replace("``", "`") not in databases:
+        text = missing
+    rows.append(text)
+for text in rows:
+    print(text.replace("\\", "\\\\").replace("\n", "\\n"))
+' "$@"
+}
+
+failures=0
+for script in "$@"; do
+    [ -r "$dir/$script" ] || fail "$dir/$script is missing (scripts/client-corpus.sh gathers the real scripts)"
+    fresh_start
+    (cd "$dir" && mariadb --defaults-file="$client_cnf" --force --batch "$db" <"$script") \
+        >/dev/null 2>&1 || true
+    client=$(received)
+    client=$(DATABASES=$(sql -e "SHOW DATABASES") readable --client <<<"$client")
+    fresh_start
+    (cd "$dir" && SABREL_SETTINGS=$settings "$sabrel_run" --quiet - "$SABREL_TEST_PORT" "$script") ||
+        fail "sabrel-run exited with $? on $script"
+    bridge=$(received)
+    bridge=$(DATABASES=$(sql -e "SHOW DATABASES") readable <<<"$bridge")
+    count=$(printf '%s' "$client" | grep -c '' || true)
+    if [ "$client" = "$bridge" ]; then
+        echo "same: $script ($count statements)"
+        continue
+    fi
+    failures=$((failures + 1))
+    echo "DIFFERENT: $script; first differences (< mariadb, > sabrel-run):"
+    diff <(printf '%s\n' "$client") <(printf '%s\n' "$bridge") | head -n 20 || true
+done
+[ "$failures" -eq 0 ] || fail "$failures of $# scripts reached the server differently"

@@ -1,0 +1,3 @@
+SELECT 'first';
+source nested/second.sql
+SELECT 'first again' $$

@@ -1,0 +1,3 @@
+SELECT 'quits';
+quit
+SELECT 'never';

@@ -1,0 +1,3 @@
+SELECT 'second';
+DELIMITER $$
+SELECT 'second, delimited' $$

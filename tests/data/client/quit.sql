@@ -1,0 +1,3 @@
+SELECT 1;
+SELECT 2 \q SELECT 'never';
+SELECT 'never';

@@ -1,0 +1,7 @@
+﻿SELECT 1;
+DELIMITER //
+SELECT 2
+, 3//
+DELIMITER ;
+SELECT "a
+b";
