@@ -77,6 +77,12 @@ expect directory_as_file_sends_nothing 2 "(cannot read $work|$work:1: cannot rea
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work"
 expect broken_quote_sends_nothing 2 "$work/broken.sql:3: unterminated string" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/broken.sql"
+if [ -z "${SABREL_RUN_EMULATOR:-}" ]; then
+    # A pipe named as a FILE gives its bytes once; both passes still see them.
+    expect pipe_as_file_is_read_once 0 "sent 3 statements" "1,2,4" -- \
+        sh -c 'cat "$5" | "$1" "$2" "$3" "$4" /dev/stdin' sh "$sabrel_run" "$good_settings" \
+        "$port" "$work/good.sql" "$work/stdin.sql"
+fi
 expect broken_sourced_file_sends_nothing 2 "$work/broken.sql:3: unterminated string" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/sources_broken.sql"
 expect library_that_does_not_exist 2 "^  $work/no-such-library.so: (cannot open|Module not found)" "" -- \

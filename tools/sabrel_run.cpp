@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -167,15 +169,15 @@ std::string describe_target(const std::string& settings, std::int32_t port) {
 }
 
 struct Input {
-    std::string name;  // for messages
-    std::string path;  // empty for standard input
-    std::FILE* stream = nullptr;
+    std::string name;           // for messages
+    std::string path;           // empty for standard input
+    std::FILE* copy = nullptr;  // standard input, copied to be read twice
 };
 
 void close_inputs(std::vector<Input>& inputs) {
     for (Input& input : inputs) {
-        if (input.stream) std::fclose(input.stream);
-        input.stream = nullptr;
+        if (input.copy) std::fclose(input.copy);
+        input.copy = nullptr;
     }
 }
 
@@ -196,17 +198,17 @@ std::FILE* temporary_file() {
 #endif
 }
 
-// Standard input is read twice, as files are: first copied aside.
-std::FILE* copy_standard_input() {
+// A copy of all of `from`, to be read twice; null with errno set on failure.
+std::FILE* copy_aside(std::FILE* from) {
     std::FILE* copy = temporary_file();
     if (!copy) return nullptr;
     char buffer[65536];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+    while ((got = std::fread(buffer, 1, sizeof buffer, from)) > 0) {
         if (std::fwrite(buffer, 1, got, copy) != got) break;
     }
     const int error = errno;
-    if (std::ferror(stdin) || std::ferror(copy) || std::fflush(copy) != 0) {
+    if (std::ferror(from) || std::ferror(copy) || std::fflush(copy) != 0) {
         std::fclose(copy);
         errno = error ? error : EIO;
         return nullptr;
@@ -214,19 +216,38 @@ std::FILE* copy_standard_input() {
     return copy;
 }
 
-bool open_inputs(const std::vector<std::string>& files, std::vector<Input>& inputs) {
+bool is_regular_file(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFREG;
+}
+
+// Regular files are opened by each pass in turn (a run may name more files
+// than a process may hold open). Standard input, pipes and devices
+// (<(zcat dump.sql.gz)) give their bytes once: they are copied aside now.
+bool prepare_inputs(const std::vector<std::string>& files, std::vector<Input>& inputs) {
     for (const std::string& file : files) {
         Input input;
         if (file == "-") {
             input.name = "standard input";
-            input.stream = copy_standard_input();
+            input.copy = copy_aside(stdin);
+            if (!input.copy) {
+                fail(kExitUsage, "cannot read standard input: " +
+                                     std::string(std::strerror(errno)) + "; nothing was sent");
+                return false;
+            }
         } else {
             input.name = input.path = file;
-            input.stream = std::fopen(file.c_str(), "rb");
-        }
-        if (!input.stream) {
-            fail(kExitUsage, "cannot read " + input.name + ": " + std::strerror(errno));
-            return false;
+            if (!is_regular_file(file)) {
+                std::FILE* stream = std::fopen(file.c_str(), "rb");
+                input.copy = stream ? copy_aside(stream) : nullptr;
+                const int error = errno;
+                if (stream) std::fclose(stream);
+                if (!input.copy) {
+                    fail(kExitUsage, "cannot read " + file + ": " + std::strerror(error) +
+                                         "; nothing was sent");
+                    return false;
+                }
+            }
         }
         inputs.push_back(input);
     }
@@ -239,9 +260,17 @@ bool split_inputs(std::vector<Input>& inputs, const sabrel::ScriptReader::Emit& 
                   const std::function<std::string()>& consequence) {
     sabrel::ScriptReader reader(emit);
     for (Input& input : inputs) {
-        std::rewind(input.stream);
-        sabrel::StreamLines lines(input.stream);
-        if (!reader.read(lines, input.name, input.path)) {
+        std::FILE* stream = input.copy ? input.copy : std::fopen(input.path.c_str(), "rb");
+        if (!stream) {
+            fail(kExitUsage,
+                 "cannot read " + input.name + ": " + std::strerror(errno) + "; " + consequence());
+            return false;
+        }
+        std::rewind(stream);
+        sabrel::StreamLines lines(stream);
+        const bool read = reader.read(lines, input.name, input.path);
+        if (!input.copy) std::fclose(stream);
+        if (!read) {
             const sabrel::ScriptError& error = reader.error();
             fail(kExitUsage, error.file + ":" + std::to_string(error.line) + ": " + error.message +
                                  "; " + consequence());
@@ -481,8 +510,8 @@ int main(int argc, char** argv) {
     if (const int status = parse_arguments(argc, argv, options); status >= 0) return status;
 
     std::vector<Input> inputs;
-    const bool opened = open_inputs(options.files, inputs);
-    const int status = opened ? run(options, inputs) : kExitUsage;
+    const bool prepared = prepare_inputs(options.files, inputs);
+    const int status = prepared ? run(options, inputs) : kExitUsage;
     close_inputs(inputs);
     return status;
 }
