@@ -75,8 +75,8 @@ struct ScriptError {
 //
 // Client commands: the long form ("delimiter //") makes up a whole line that
 // starts a statement, or a whole statement ("use db;"); the short form ("\d
-// //") works anywhere outside quotes and comments. Those that take an argument
-// take the rest of the line.
+// //") works anywhere outside quotes and comments, and its argument runs to
+// the next delimiter on its line.
 // - delimiter, \d: sets the delimiter (quotes around it are dropped).
 // - use, \u: becomes the statement USE `db`.
 // - source, \.: reads the named file, relative to the working directory, in
