@@ -13,6 +13,8 @@ source "$SABREL_ROOT/scripts/common.sh"
 [ $# -eq 1 ] || sabrel_die "usage: $0 DEST"
 dest=$(mkdir -p "$1" && cd "$1" && pwd)
 
+command -v dpkg-query >/dev/null 2>&1 && command -v apt-get >/dev/null 2>&1 ||
+    sabrel_die "the scripts come from Debian's MariaDB packages: this needs dpkg and apt"
 sabrel_require_packages mariadb-server
 version=$(dpkg-query -W -f='${Version}' mariadb-server)
 [ "$(cat "$dest/.version" 2>/dev/null)" = "$version" ] && exit 0
