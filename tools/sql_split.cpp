@@ -113,7 +113,6 @@ bool StreamLines::next(std::string& line) {
         if (begin_ == end_) {
             begin_ = 0;
             end_ = std::fread(block_.data(), 1, block_.size(), stream_);
-            bytes_ += end_;
             if (end_ == 0) {
                 if (std::ferror(stream_)) {
                     error_ = errno ? errno : EIO;
@@ -428,7 +427,9 @@ ScriptReader::Outcome ScriptReader::run(const Command& command, std::string_view
                 return fail(file, line, "DELIMITER cannot contain a backslash");
             }
             if (value->size() > kMaxDelimiter) {
-                return fail(file, line, "a delimiter is at most 15 bytes long");
+                return fail(
+                    file, line,
+                    "a delimiter is at most " + std::to_string(kMaxDelimiter) + " bytes long");
             }
             delimiter_ = *value;
             return Outcome::next;
@@ -477,9 +478,7 @@ ScriptReader::Outcome ScriptReader::source(std::string_view text, Input& file) {
     // The file name is everything after the first space, as the client reads it.
     std::size_t start = 0;
     while (start < text.size() && is_space(text[start])) ++start;
-    std::size_t k = text.find(' ', start);
-    if (k == std::string_view::npos)
-        return fail(file, line, "source must be followed by a file name");
+    std::size_t k = std::min(text.find(' ', start), text.size());
     while (k < text.size() && is_space(text[k])) ++k;
     std::size_t end = text.size();
     while (end > k && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
@@ -493,7 +492,8 @@ ScriptReader::Outcome ScriptReader::source(std::string_view text, Input& file) {
         if (open == id) return fail(file, line, "'" + path + "' sources itself");
     }
     if (open_files_.size() >= kMaxSourceDepth) {
-        return fail(file, line, "sources nest more than 64 deep");
+        return fail(file, line,
+                    "sources nest more than " + std::to_string(kMaxSourceDepth) + " deep");
     }
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (!stream) return fail(file, line, "cannot open '" + path + "': " + std::strerror(errno));
@@ -506,7 +506,6 @@ ScriptReader::Outcome ScriptReader::source(std::string_view text, Input& file) {
     std::fclose(stream);
     open_files_.pop_back();
     sandbox_ = saved_sandbox;
-    statement_.clear();
     // exit or quit in a sourced file ends only that file
     return outcome == Outcome::failed ? outcome : Outcome::next;
 }

@@ -3,7 +3,6 @@
 // script runs the same through either.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -21,7 +20,6 @@ class LineSource {
     virtual bool next(std::string& line) = 0;
     // After next() returned false: the errno of a read error, or 0 at the end.
     virtual int read_error() const { return 0; }
-    virtual std::uint64_t bytes_read() const = 0;
 };
 
 // An open stream, read in large blocks; the stream stays the caller's.
@@ -30,13 +28,11 @@ class StreamLines final : public LineSource {
     explicit StreamLines(std::FILE* stream) : stream_(stream) {}
     bool next(std::string& line) override;
     int read_error() const override { return error_; }
-    std::uint64_t bytes_read() const override { return bytes_; }
 
   private:
     std::FILE* stream_;
     std::vector<char> block_ = std::vector<char>(1 << 16);
     std::size_t begin_ = 0, end_ = 0;
-    std::uint64_t bytes_ = 0;
     int error_ = 0;
 };
 
@@ -45,7 +41,6 @@ class TextLines final : public LineSource {
   public:
     explicit TextLines(std::string_view text) : text_(text) {}
     bool next(std::string& line) override;
-    std::uint64_t bytes_read() const override { return at_; }
 
   private:
     std::string_view text_;
