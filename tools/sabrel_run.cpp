@@ -227,26 +227,18 @@ bool is_regular_file(const std::string& path) {
 bool prepare_inputs(const std::vector<std::string>& files, std::vector<Input>& inputs) {
     for (const std::string& file : files) {
         Input input;
-        if (file == "-") {
-            input.name = "standard input";
-            input.copy = copy_aside(stdin);
+        const bool standard_input = file == "-";
+        input.name = standard_input ? "standard input" : file;
+        if (!standard_input) input.path = file;
+        if (standard_input || !is_regular_file(file)) {
+            std::FILE* stream = standard_input ? stdin : std::fopen(file.c_str(), "rb");
+            input.copy = stream ? copy_aside(stream) : nullptr;
+            const int error = errno;
+            if (stream && !standard_input) std::fclose(stream);
             if (!input.copy) {
-                fail(kExitUsage, "cannot read standard input: " +
-                                     std::string(std::strerror(errno)) + "; nothing was sent");
+                fail(kExitUsage, "cannot read " + input.name + ": " + std::strerror(error) +
+                                     "; nothing was sent");
                 return false;
-            }
-        } else {
-            input.name = input.path = file;
-            if (!is_regular_file(file)) {
-                std::FILE* stream = std::fopen(file.c_str(), "rb");
-                input.copy = stream ? copy_aside(stream) : nullptr;
-                const int error = errno;
-                if (stream) std::fclose(stream);
-                if (!input.copy) {
-                    fail(kExitUsage, "cannot read " + file + ": " + std::strerror(error) +
-                                         "; nothing was sent");
-                    return false;
-                }
             }
         }
         inputs.push_back(input);
@@ -415,8 +407,9 @@ class Progress {
         const auto now = Clock::now();
         if (!final && now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
         std::fprintf(stderr, "%ssabrel-run: %s, %.1f s%s", terminal_ ? "\r\033[K" : "",
-                     describe(seconds()).c_str(), seconds(), terminal_ ? "" : "\n");
+                     describe(elapsed).c_str(), elapsed, terminal_ ? "" : "\n");
     }
 
     void finish() {
