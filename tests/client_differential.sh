@@ -16,16 +16,17 @@ set -euo pipefail
 sabrel_run=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 dir=$2
 shift 2
+# The scripts touch the server's own schemas: they run as its administrator,
+# whom server_env.sh then takes for the test user.
+# shellcheck disable=SC1090
+source "${SABREL_TEST_SERVER_ENV:?names the settings file of the private server}"
+SABREL_TEST_USER=${SABREL_TEST_ADMIN_USER:?the private server names its administrator}
+SABREL_TEST_PASSWORD=$SABREL_TEST_ADMIN_PASSWORD
 source "$(dirname "$0")/server_env.sh"
 sabrel_run=$(run_program "$sabrel_run")
 trap 'rm -f "$client_cnf"*' EXIT
-
-# The scripts touch the server's own schemas: they run as its administrator.
-: "${SABREL_TEST_ADMIN_USER:?the private server names its administrator}"
-sed -i "s/^user=.*/user=$SABREL_TEST_ADMIN_USER/; s/^password=.*/password=$SABREL_TEST_ADMIN_PASSWORD/" \
-    "$client_cnf"
 db=sabrel_differential
-settings="$SABREL_TEST_HOST#$SABREL_TEST_ADMIN_USER#$SABREL_TEST_ADMIN_PASSWORD#$db"
+settings=$(settings_for "$db")
 
 sql -e "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = ON"
 
