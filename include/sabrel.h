@@ -103,7 +103,7 @@ SABREL_API double SABREL_CALL sbMySQL_Init(void);
  * loopback names stay in clear: the data never leaves the machine, and TLS
  * would cost there about a fifth of each statement's time.
  */
-SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int32_t port);
+SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, const char* settings, int32_t port);
 
 /*
  * Sends one SQL statement over a connected handle: the bytes up to its first
@@ -133,7 +133,7 @@ SABREL_API double SABREL_CALL sbMySQL_Free(double handle);
 
 /* For hosts that load the library at run time and look the exports up by name. */
 typedef double(SABREL_CALL* sbMySQL_Init_fn)(void);
-typedef double(SABREL_CALL* sbMySQL_Polacz_fn)(double, char*, int32_t);
+typedef double(SABREL_CALL* sbMySQL_Polacz_fn)(double, const char*, int32_t);
 typedef int32_t(SABREL_CALL* sbMySQL_WyslijZapytanie_fn)(double, const char*);
 typedef double(SABREL_CALL* sbMySQL_Free_fn)(double);
 

@@ -1,16 +1,20 @@
-// The bridge: each export is a short sequence of MySQL client library calls.
+// The bridge: the four exports over the MySQL client library.
 //
 // The host holds a connection object only as a double, the object's address
-// read as a whole number. The library keeps nothing between calls: no table of
-// handles, no globals, no code that runs at load or unload.
+// read as a whole number. The library keeps no table of handles, no globals
+// and no code that runs at load or unload; what it follows of a connection's
+// session hangs off the client library's own object (session.cpp).
 
 #include "sabrel.h"
+#include "session.h"
+#include "statement.h"
 
-#include <errmsg.h>
 #include <mysql.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #ifdef _WIN32
 #define strtok_r strtok_s  // same contract, the scan position is the caller's
@@ -36,80 +40,31 @@ MYSQL* to_object(double handle) {
     return reinterpret_cast<MYSQL*>(static_cast<std::uintptr_t>(static_cast<std::int64_t>(handle)));
 }
 
+// "host#user#password#database", split by the rules of strtok on a private
+// copy, so that the host's string is never written: runs of '#' are one
+// separator, leading ones are skipped, and a missing field is null. The scan
+// position lives on this stack frame, so connects on other threads cannot
+// disturb it.
 struct Settings {
-    const char* host;
-    const char* user;
-    const char* password;
-    const char* database;
+    std::unique_ptr<char[]> copy;
+    const char* host = nullptr;
+    const char* user = nullptr;
+    const char* password = nullptr;
+    const char* database = nullptr;
 };
 
-// "host#user#password#database", split in place by the rules of strtok: runs
-// of '#' are one separator, leading ones are skipped, a missing field is null
-// and the '#' ending each field taken becomes NUL. The scan position lives on
-// this stack frame, so connects on other threads cannot disturb it.
-Settings split_settings(char* text) {
+bool split_settings(const char* text, Settings& settings) {
+    const std::size_t length = std::strlen(text);
+    settings.copy.reset(new (std::nothrow) char[length + 1]);
+    if (!settings.copy) return false;
+    std::memcpy(settings.copy.get(), text, length + 1);
     char* scan = nullptr;
-    Settings settings;
-    settings.host = strtok_r(text, "#", &scan);
+    settings.host = strtok_r(settings.copy.get(), "#", &scan);
     settings.user = strtok_r(nullptr, "#", &scan);
     settings.password = strtok_r(nullptr, "#", &scan);
     settings.database = strtok_r(nullptr, "#", &scan);
-    return settings;
+    return true;
 }
-
-#ifdef MARIADB_PACKAGE_VERSION_ID
-// MariaDB Connector/C reconnects a connection that the server dropped (a
-// restart, KILL, wait_timeout): before each statement it checks the socket
-// and, when it is gone, connects again with the same settings and options and
-// sends the statement. A statement already on its way when the connection
-// broke is not sent again; the server may have run it.
-//
-// A reconnect is a new session. Inside a transaction, or with autocommit off,
-// the statements after it would commit on their own, outside the transaction
-// the host opened, so the option is switched off first. The client library
-// refuses one reconnect in a transaction but then forgets why; a connection
-// lost while the option was off keeps it off for good, and the handle sends
-// nothing more until it is freed.
-void allow_reconnect(MYSQL* mysql, bool allow) {
-    const my_bool value = allow;
-    mysql_options(mysql, MYSQL_OPT_RECONNECT, &value);
-}
-
-bool reconnect_is_safe(MYSQL* mysql) {
-    unsigned int status = 0;
-    mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
-    return (status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS);
-}
-
-bool connection_lost(MYSQL* mysql) {
-    const unsigned int error = mysql_errno(mysql);
-    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST;
-}
-
-// Sends one statement, reconnecting first only where that cannot split a
-// transaction. Returns whether the server ran it.
-bool send(MYSQL* mysql, const char* statement, unsigned long length) {
-    if (!reconnect_is_safe(mysql)) allow_reconnect(mysql, false);
-    const bool ran = mysql_real_query(mysql, statement, length) == 0;
-    if (!ran && connection_lost(mysql)) return false;  // off stays off
-    if (reconnect_is_safe(mysql)) allow_reconnect(mysql, true);
-    return ran;
-}
-#else
-// The MySQL client library deprecates reconnecting and prints a warning when
-// asked to. The bridge never writes to the host's output, so against that
-// library a dropped connection stays dropped until sbMySQL_Free.
-void allow_reconnect(MYSQL*, bool) {}
-
-bool send(MYSQL* mysql, const char* statement, unsigned long length) {
-    return mysql_real_query(mysql, statement, length) == 0;
-}
-#endif
-
-// A connect that gets no answer (a dropped request, a server that accepts and
-// never speaks) gives up after this long instead of holding the host's thread
-// for the operating system's minutes.
-constexpr unsigned int kConnectTimeoutSeconds = 10;
 
 // The host field as written: these three, and an absent host (the client
 // library's "localhost"), never leave the machine.
@@ -124,8 +79,7 @@ void set_connection_options(MYSQL* mysql, const char* host) {
     // file of the host's and send it (LOAD DATA LOCAL INFILE).
     const unsigned int local_infile = 0;
     mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &local_infile);
-    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
-    allow_reconnect(mysql, true);
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &sabrel::kConnectTimeoutSeconds);
     // Statements and rows that cross a network are encrypted whenever the
     // server offers TLS; one that offers none is still reached in clear. The
     // settings cannot name a CA, so certificates are not verified: this keeps
@@ -136,16 +90,6 @@ void set_connection_options(MYSQL* mysql, const char* host) {
     const my_bool verify = 0;
     mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     if (!is_loopback(host)) mysql_ssl_set(mysql, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-// The client library refuses every further command on a connection while a
-// statement's results are unread, so each one is read and dropped: row by row
-// without keeping the rows (use, not store), and every result of a statement
-// that returns several, such as a CALL.
-void discard_results(MYSQL* mysql) {
-    do {
-        if (MYSQL_RES* result = mysql_use_result(mysql)) mysql_free_result(result);
-    } while (mysql_next_result(mysql) == 0);
 }
 
 }  // namespace
@@ -164,29 +108,37 @@ SABREL_API double SABREL_CALL sbMySQL_Init(void) {
     return to_handle(mysql);
 }
 
-SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, char* settings, int32_t port) {
+SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, const char* settings, int32_t port) {
     MYSQL* mysql = to_object(handle);
     // The client library would take a port beyond 65535 modulo 65536 and
     // connect to a server the host never named.
     if (!mysql || !settings || port < 0 || port > 65535) return 0.0;
-    const Settings s = split_settings(settings);
+    // An object connects once; a second connect is refused and the first
+    // connection carries on. One that a drop stopped is connected afresh.
+    if (sabrel::has_live_session(mysql)) return 0.0;
+    Settings s;
+    if (!split_settings(settings, s)) return 0.0;
     set_connection_options(mysql, s.host);
     if (!mysql_real_connect(mysql, s.host, s.user, s.password, s.database,
                             static_cast<unsigned int>(port), nullptr, 0)) {
         return 0.0;
     }
+    sabrel::begin_session(mysql);
     return to_handle(mysql);
 }
 
 SABREL_API int32_t SABREL_CALL sbMySQL_WyslijZapytanie(double handle, const char* statement) {
     MYSQL* mysql = to_object(handle);
     if (!mysql || !statement) return 0;
-    if (send(mysql, statement, std::strlen(statement))) discard_results(mysql);
+    sabrel::send_statement(mysql, statement, sabrel::scan(statement));
     return 0;
 }
 
 SABREL_API double SABREL_CALL sbMySQL_Free(double handle) {
-    if (MYSQL* mysql = to_object(handle)) mysql_close(mysql);
+    if (MYSQL* mysql = to_object(handle)) {
+        sabrel::end_session(mysql);
+        mysql_close(mysql);
+    }
     return 0.0;
 }
 

@@ -43,7 +43,6 @@ struct SplitCase {
     const char* name;
     std::string settings;
     Field host, user, password, database;
-    std::string buffer_after;  // every byte of the caller's buffer afterwards
 
     friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -51,26 +50,22 @@ struct SplitCase {
 const Field none = std::nullopt;
 
 const SplitCase kSplitCases[] = {
-    {"one_field_is_the_host", "db.example", "db.example", none, none, none, "db.example"},
-    {"empty_string_has_no_fields", "", none, none, none, none, ""},
-    {"only_separators_have_no_fields", "###", none, none, none, none, "###"},
-    {"leading_separator_is_skipped", "#db#sabrel", "db", "sabrel", none, none, "#db\0sabrel"s},
-    {"run_of_separators_counts_once", "db##sabrel", "db", "sabrel", none, none, "db\0#sabrel"s},
-    {"four_fields", "db#sabrel#secret#shop", "db", "sabrel", "secret", "shop",
-     "db\0sabrel\0secret\0shop"s},
-    {"trailing_separator_becomes_nul", "db#sabrel#secret#shop#", "db", "sabrel", "secret", "shop",
-     "db\0sabrel\0secret\0shop\0"s},
+    {"one_field_is_the_host", "db.example", "db.example", none, none, none},
+    {"empty_string_has_no_fields", "", none, none, none, none},
+    {"only_separators_have_no_fields", "###", none, none, none, none},
+    {"leading_separator_is_skipped", "#db#sabrel", "db", "sabrel", none, none},
+    {"run_of_separators_counts_once", "db##sabrel", "db", "sabrel", none, none},
+    {"four_fields", "db#sabrel#secret#shop", "db", "sabrel", "secret", "shop"},
+    {"trailing_separator_is_dropped", "db#sabrel#secret#shop#", "db", "sabrel", "secret", "shop"},
     {"fields_after_the_fourth_are_unused", "db#sabrel#secret#shop#x#y", "db", "sabrel", "secret",
-     "shop", "db\0sabrel\0secret\0shop\0x#y"s},
-    {"empty_password_moves_database_up", "db#sabrel##shop", "db", "sabrel", "shop", none,
-     "db\0sabrel\0#shop"s},
-    {"spaces_stay_in_fields", " db # sabrel#secret #shop ", " db ", " sabrel", "secret ", "shop ",
-     " db \0 sabrel\0secret \0shop "s},
+     "shop"},
+    {"empty_password_moves_database_up", "db#sabrel##shop", "db", "sabrel", "shop", none},
+    {"spaces_stay_in_fields", " db # sabrel#secret #shop ", " db ", " sabrel", "secret ", "shop "},
 };
 
 class SettingsSplit : public Bridge, public ::testing::WithParamInterface<SplitCase> {};
 
-TEST_P(SettingsSplit, passes_each_field_unchanged_and_ends_fields_with_nul) {
+TEST_P(SettingsSplit, passes_each_field_unchanged_and_never_writes_the_string) {
     const SplitCase& c = GetParam();
     const double handle = sbMySQL_Init();
     std::vector<char> settings = buffer_of(c.settings);
@@ -87,26 +82,32 @@ TEST_P(SettingsSplit, passes_each_field_unchanged_and_ends_fields_with_nul) {
     EXPECT_EQ(connect.database, c.database);
     EXPECT_EQ(connect.unix_socket, none);
     EXPECT_EQ(connect.client_flags, 0u);
-    EXPECT_EQ(bytes_of(settings), c.buffer_after);
+    EXPECT_EQ(bytes_of(settings), c.settings) << "the host's string was written";
     sbMySQL_Free(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsSplit, ::testing::ValuesIn(kSplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Bridge, second_connect_with_a_used_buffer_sees_only_the_host) {
-    const double handle = sbMySQL_Init();
-    std::vector<char> settings = buffer_of("db#sabrel#secret#shop");
-    sbMySQL_Polacz(handle, settings.data(), 3306);
-    sbMySQL_Polacz(handle, settings.data(), 3306);
+// A host may keep its settings in read-only memory, and use one string for
+// every connection it makes.
+TEST_F(Bridge, one_read_only_string_connects_every_handle_with_all_its_fields) {
+    static const char* const kSettings = "db#sabrel#secret#shop";
+    const double first = sbMySQL_Init();
+    const double second = sbMySQL_Init();
+    EXPECT_EQ(sbMySQL_Polacz(first, kSettings, 3306), first);
+    EXPECT_EQ(sbMySQL_Polacz(second, kSettings, 3306), second);
 
     const recording::Calls calls = recording::calls();
     ASSERT_EQ(calls.connects.size(), 2u);
-    EXPECT_EQ(calls.connects[1].host, Field("db"));
-    EXPECT_EQ(calls.connects[1].user, none);
-    EXPECT_EQ(calls.connects[1].password, none);
-    EXPECT_EQ(calls.connects[1].database, none);
-    sbMySQL_Free(handle);
+    for (const recording::Connect& connect : calls.connects) {
+        EXPECT_EQ(connect.host, Field("db"));
+        EXPECT_EQ(connect.user, Field("sabrel"));
+        EXPECT_EQ(connect.password, Field("secret"));
+        EXPECT_EQ(connect.database, Field("shop"));
+    }
+    sbMySQL_Free(first);
+    sbMySQL_Free(second);
 }
 
 // A port outside 0..65535 would be taken modulo 65536 by the client library
@@ -125,8 +126,8 @@ TEST_F(Bridge, ports_in_range_pass_unchanged_and_others_fail_before_the_client_l
                  {-1, false},
                  {std::numeric_limits<std::int32_t>::min(), false},
                  {std::numeric_limits<std::int32_t>::max(), false}};
-    const double handle = sbMySQL_Init();
     for (const auto& c : cases) {
+        const double handle = sbMySQL_Init();
         const std::size_t connects_before = recording::calls().connects.size();
         std::vector<char> settings = buffer_of("db#sabrel");
         const double connected = sbMySQL_Polacz(handle, settings.data(), c.given);
@@ -139,18 +140,18 @@ TEST_F(Bridge, ports_in_range_pass_unchanged_and_others_fail_before_the_client_l
         } else {
             EXPECT_EQ(connected, 0.0) << "port " << c.given;
             EXPECT_EQ(calls.connects.size(), connects_before) << "port " << c.given;
-            EXPECT_EQ(bytes_of(settings), "db#sabrel") << "port " << c.given << ": buffer split";
         }
+        sbMySQL_Free(handle);
     }
-    sbMySQL_Free(handle);
 }
 
-// Every connect, and a reconnect that copies its options: no file of the
-// host's can be read by LOAD DATA LOCAL, a silent server is given up on, and a
-// dropped connection comes back.
-TEST_F(Bridge, every_connect_refuses_local_files_bounds_its_wait_and_may_reconnect) {
-    const double handle = sbMySQL_Init();
-    for (int attempt = 0; attempt < 2; ++attempt) {
+// Every connect: no file of the host's can be read by LOAD DATA LOCAL, and a
+// silent server is given up on. The client library's own reconnect stays
+// off: the bridge brings a dropped connection back itself, with its session,
+// and the reconnect copies these options.
+TEST_F(Bridge, every_connect_refuses_local_files_and_bounds_its_wait) {
+    const double handles[] = {sbMySQL_Init(), sbMySQL_Init()};
+    for (const double handle : handles) {
         std::vector<char> settings = buffer_of("db#sabrel");
         sbMySQL_Polacz(handle, settings.data(), 3306);
     }
@@ -158,10 +159,19 @@ TEST_F(Bridge, every_connect_refuses_local_files_bounds_its_wait_and_may_reconne
     ASSERT_EQ(calls.connects.size(), 2u);
     const recording::Options expected = {{MYSQL_OPT_CONNECT_TIMEOUT, 10},
                                          {MYSQL_OPT_LOCAL_INFILE, 0},
-                                         {MYSQL_OPT_RECONNECT, 1},
                                          {MYSQL_OPT_SSL_VERIFY_SERVER_CERT, 0},
                                          {MYSQL_OPT_SSL_ENFORCE, 1}};
     for (const recording::Connect& connect : calls.connects) EXPECT_EQ(connect.options, expected);
+    for (const double handle : handles) sbMySQL_Free(handle);
+}
+
+// An object connects once: a second connect is refused without reaching the
+// client library, and the first connection carries on.
+TEST_F(Bridge, second_connect_of_a_connected_handle_returns_zero) {
+    const double handle = sbMySQL_Init();
+    EXPECT_EQ(sbMySQL_Polacz(handle, "db#sabrel", 3306), handle);
+    EXPECT_EQ(sbMySQL_Polacz(handle, "db#sabrel", 3306), 0.0);
+    EXPECT_EQ(recording::calls().connects.size(), 1u);
     sbMySQL_Free(handle);
 }
 
@@ -205,14 +215,14 @@ TEST_F(Bridge, concurrent_connects_never_mix_fields) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
-            const double handle = sbMySQL_Init();
             const std::string id = std::to_string(t);
             for (int i = 0; i < kConnectsPerThread; ++i) {
+                const double handle = sbMySQL_Init();
                 std::vector<char> settings =
                     buffer_of("##host" + id + "#user" + id + "##pass" + id + "#db" + id + "#");
                 sbMySQL_Polacz(handle, settings.data(), t);
+                sbMySQL_Free(handle);
             }
-            sbMySQL_Free(handle);
         });
     }
     for (std::thread& thread : threads) thread.join();
@@ -359,8 +369,11 @@ TEST_P(HandleRange, only_numbers_init_could_return_reach_the_client_library) {
         EXPECT_EQ(connected, c.handle);
         ASSERT_EQ(calls.connects.size(), 1u);
         EXPECT_EQ(handle_of(calls.connects[0].mysql), c.handle);
-        ASSERT_EQ(calls.queries.size(), 1u);
-        EXPECT_EQ(handle_of(calls.queries[0].mysql), c.handle);
+        ASSERT_FALSE(calls.queries.empty());
+        EXPECT_EQ(calls.queries.back().bytes, "DO 1");
+        for (const recording::Query& query : calls.queries) {
+            EXPECT_EQ(handle_of(query.mysql), c.handle);
+        }
         ASSERT_EQ(calls.closes.size(), 1u);
         EXPECT_EQ(handle_of(calls.closes[0]), c.handle);
     } else {

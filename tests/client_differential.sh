@@ -46,7 +46,10 @@ received() {
             WHERE thread_id <> CONNECTION_ID() AND command_type IN ('Query', 'Init DB')"
 }
 
-# Each statement on one line, its line ends written \n. The client's USE (a
+# Each statement on one line, its line ends written \n. The library's own
+# statements (it asks the server to report changes of session state, and
+# reads some of them back) begin with /* sabrel */ and are left out. The
+# client's USE (a
 # SELECT DATABASE(), then an Init DB when the database exists) and sabrel-run's
 # USE statement are written alike; a failed one leaves no Init DB, so a USE of
 # a database that does not exist (the names in DATABASES do) is written so on
@@ -66,6 +69,8 @@ for line in sys.stdin.read().splitlines():
         continue
     if client and text == "SELECT DATABASE()":
         text = missing
+    if not client and text.startswith("/* sabrel */ "):
+        continue
     use = re.fullmatch(r"USE `((?:[^`]|``)*)`", text)
     if not client and use and use.group(1).replace("``", "`") not in databases:
         text = missing

@@ -77,12 +77,12 @@ class HostilePeer {
 
     int port() const { return port_; }
     // Waits for the conversation to end; what the client sent in reply to the
-    // file request, and the statement it had sent before.
+    // file requests, and the statements it had sent before them.
     const std::string& reply() {
         if (thread_.joinable()) thread_.join();
         return reply_;
     }
-    const std::string& statement() const { return statement_; }
+    const std::vector<std::string>& statements() const { return statements_; }
 
   private:
     void serve() {
@@ -91,9 +91,10 @@ class HostilePeer {
         Packet packet;
         write_packet(fd, 0, greeting());
         if (read_packet(fd, packet)) write_packet(fd, packet.sequence + 1, kOk);
-        // Whatever the first statement is, answer it with a file request.
-        if (read_packet(fd, packet) && !packet.payload.empty() && packet.payload[0] == '\x03') {
-            statement_ = packet.payload.substr(1);
+        // Whatever each statement is, answer it with a file request, until
+        // the client quits.
+        while (read_packet(fd, packet) && !packet.payload.empty() && packet.payload[0] == '\x03') {
+            statements_.push_back(packet.payload.substr(1));
             write_packet(fd, 1, "\xfb"s + file_);
             // The client sends the file's contents, or not, and always an
             // empty packet to end.
@@ -108,7 +109,7 @@ class HostilePeer {
     int port_ = 0;
     std::thread thread_;
     std::string reply_;
-    std::string statement_;
+    std::vector<std::string> statements_;
 };
 
 class HostileServer : public ::testing::TestWithParam<const char*> {};
@@ -124,10 +125,11 @@ TEST_P(HostileServer, asking_for_a_file_in_reply_to_a_statement_gets_nothing) {
     char settings[] = "127.0.0.1#sabrel#any#shop";
     ASSERT_EQ(sbMySQL_Polacz(handle, settings, peer.port()), handle);
     EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, GetParam()), 0);
+    sbMySQL_Free(handle);
 
     EXPECT_EQ(peer.reply(), "");
-    EXPECT_EQ(peer.statement(), GetParam()) << "the peer never got to ask";
-    sbMySQL_Free(handle);
+    ASSERT_FALSE(peer.statements().empty());
+    EXPECT_EQ(peer.statements().back(), GetParam()) << "the peer never got to ask";
     std::remove(path.c_str());
 }
 

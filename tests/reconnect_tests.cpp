@@ -1,17 +1,11 @@
-// Connections that the server drops, and what the library does about them.
-// These tests kill connections, change the server's global settings and
-// restart it, so they run one at a time against a private server of their own.
+// Connections that the server drops, and transactions they cut.
+#include "fault_server.h"
 #include "sabrel.h"
-#include "test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,114 +14,25 @@ namespace {
 
 using namespace std::string_literals;
 
-class Reconnect : public ServerTest {
-  public:
-    using ServerTest::kill_session;  // for the table of causes below
-
-    // Never the server of the other tests, nor one of the caller's own.
-    bool load(TestServer& server, std::string& why) override {
-        const char* path = std::getenv("SABREL_FAULT_SERVER_ENV");
-        if (!path) {
-            why = "SABREL_FAULT_SERVER_ENV is not set: run these tests through ctest";
-            return false;
-        }
-        return load_server_file(path, server, why);
-    }
-
-    void SetUp() override {
-        ServerTest::SetUp();
-        if (HasFatalFailure()) return;
-        connect_admin();
-    }
-
-    // A user with all rights, for global settings.
-    void connect_admin() {
-        TestServer admin = server_;
-        admin.user = server_.admin_user;
-        admin.password = server_.admin_password;
-        std::string why;
-        admin_ = connect_directly(admin, why);
-        ASSERT_TRUE(admin_) << "the admin user of the private server: " << why;
-    }
-
-    void admin(const std::string& sql) {
-        ASSERT_EQ(mysql_query(admin_.get(), sql.c_str()), 0)
-            << sql << ": " << mysql_error(admin_.get());
-    }
-
-    // With wait_timeout at 2 s, the server closes the idle connection.
-    void idle_past_the_timeout(double handle) {
-        const unsigned long id = mysql_thread_id(object_of(handle));
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        ASSERT_TRUE(eventually([&] { return !server_has_connection(id); }));
-    }
-
-    // Stops the server and starts it again on the same data and port; the
-    // test's own connections come back, the library's handles do not know.
-    void restart_server() {
-        const std::string script = SABREL_TEST_SERVER_SCRIPT;
-        std::string dir = std::getenv("SABREL_FAULT_SERVER_ENV");
-        dir.erase(dir.rfind('/'));
-        const std::string command = "'" + script + "' restart '" + dir + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        std::string why;
-        own_ = connect_directly(server_, why);
-        ASSERT_TRUE(own_) << why;
-        connect_admin();
-    }
-
-    long global_status(const std::string& name) {
-        if (mysql_query(admin_.get(), ("SHOW GLOBAL STATUS LIKE '" + name + "'").c_str()) != 0) {
-            ADD_FAILURE() << mysql_error(admin_.get());
-            return -1;
-        }
-        MYSQL_RES* result = mysql_store_result(admin_.get());
-        MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
-        const long value = row ? std::atol(row[1]) : -1;
-        if (result) mysql_free_result(result);
-        return value;
-    }
-
-    void send_all(double handle, const std::vector<std::string>& statements) {
-        for (const std::string& statement : statements) {
-            EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, statement.c_str()), 0) << statement;
-        }
-    }
-
-    std::string insert(int id) {
-        return "INSERT INTO " + table_ + " VALUES (" + std::to_string(id) + ")";
-    }
-
-    Connection admin_;
-};
+using Reconnect = FaultServerTest;
 
 // --- a dropped connection comes back --------------------------------------
 
-struct DropCase {
-    const char* name;
-    const char* global_before_connect;  // set for new sessions, undone afterwards
-    const char* global_after;
-    std::function<void(Reconnect&, double)> drop;
-
-    friend void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class DroppedConnection : public Reconnect, public ::testing::WithParamInterface<DropCase> {};
+class DroppedConnection : public Reconnect, public ::testing::WithParamInterface<DropCause> {};
 
 // Each cause ends the server side of the connection between two statements.
 // The statement after it finds the connection gone, reconnects and lands, and
 // so does every one after that.
 TEST_P(DroppedConnection, next_statement_reconnects_and_lands) {
-    const DropCase& c = GetParam();
-    use_table("sabrel_drop_"s + c.name, "id INT");
-    if (c.global_before_connect) admin(c.global_before_connect);
+    const DropCause& cause = GetParam();
+    use_table("sabrel_drop_"s + cause.name, "id INT");
+    prepare_for(cause);
     const double handle = connected_handle();
     const unsigned long first_session = mysql_thread_id(object_of(handle));
     send_all(handle, {insert(1)});
 
-    c.drop(*this, handle);
+    drop_by(cause, handle);
     if (HasFatalFailure()) return;
-    if (c.global_after) admin(c.global_after);
     send_all(handle, {insert(2), insert(3), "SELECT * FROM " + table_, insert(4)});
 
     EXPECT_EQ(ids(), "1,2,3,4");
@@ -137,52 +42,154 @@ TEST_P(DroppedConnection, next_statement_reconnects_and_lands) {
 
 // A statement larger than the server's max_allowed_packet: the server refuses
 // it and closes the connection. That statement is lost; the next lands.
-void send_oversized(Reconnect&, double handle) {
+void send_oversized(FaultServerTest&, double handle) {
     const std::string big = "DO '" + std::string(256 * 1024, 'x') + "'";
     EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, big.c_str()), 0);
 }
 
-const DropCase kDropCauses[] = {
-    {"kill", nullptr, nullptr, [](Reconnect& t, double h) { t.kill_session(h); }},
-    {"idle_timeout", "SET GLOBAL wait_timeout = 2", "SET GLOBAL wait_timeout = 28800",
-     [](Reconnect& t, double h) { t.idle_past_the_timeout(h); }},
-    {"statement_over_max_allowed_packet", "SET GLOBAL max_allowed_packet = 65536",
-     "SET GLOBAL max_allowed_packet = 67108864", send_oversized},
-#ifndef _WIN32
-    // The server's start script is a shell script, which a Windows test
-    // program under Wine cannot run.
-    {"server_restart", nullptr, nullptr, [](Reconnect& t, double) { t.restart_server(); }},
-#endif
-};
-
-INSTANTIATE_TEST_SUITE_P(Causes, DroppedConnection, ::testing::ValuesIn(kDropCauses),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// --- never half a transaction ---------------------------------------------
-
-class LostInTransaction : public Reconnect, public ::testing::WithParamInterface<const char*> {};
-
-// A reconnect would run the rest of the transaction in a new session, each
-// statement committing on its own. The handle stays without a connection
-// instead: nothing of the transaction commits, and nothing after it.
-TEST_P(LostInTransaction, nothing_of_it_or_after_it_commits) {
-    use_table("sabrel_lost_in_transaction", "id INT");
-    const double handle = connected_handle();
-    send_all(handle, {GetParam(), insert(1)});
-    kill_session(handle);
-    send_all(handle, {insert(2), "COMMIT", insert(3), "COMMIT", insert(4)});
-
-    EXPECT_EQ(ids(), "");
-    EXPECT_EQ(sbMySQL_Free(handle), 0.0);
+std::vector<DropCause> all_drop_causes() {
+    std::vector<DropCause> causes = drop_causes();
+    causes.push_back({"statement_over_max_allowed_packet", "SET GLOBAL max_allowed_packet = 65536",
+                      "SET GLOBAL max_allowed_packet = 67108864", send_oversized});
+    return causes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Openers, LostInTransaction,
-                         ::testing::Values("BEGIN", "START TRANSACTION", "SET autocommit = 0"),
+INSTANTIATE_TEST_SUITE_P(Causes, DroppedConnection, ::testing::ValuesIn(all_drop_causes()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- a transaction cut by a drop -------------------------------------------
+
+struct CutTransaction {
+    const char* opener;
+    const char* visible_at_the_end;  // a last INSERT commits on its own only without autocommit off
+
+    friend void PrintTo(const CutTransaction& c, std::ostream* os) { *os << c.opener; }
+};
+
+class TransactionCut : public Reconnect, public ::testing::WithParamInterface<CutTransaction> {};
+
+// The drop is found before the COMMIT is sent: the transaction is replayed
+// whole on the new connection and commits as one, at the host's COMMIT, with
+// autocommit off again where the host had turned it off.
+TEST_P(TransactionCut, before_its_commit_is_replayed_whole) {
+    const CutTransaction& c = GetParam();
+    use_table("sabrel_cut_transaction", "id INT");
+    const double handle = connected_handle();
+    send_all(handle, {c.opener, insert(1)});
+    kill_session(handle);
+    send_all(handle, {insert(2)});
+    EXPECT_EQ(ids(), "") << "a part of the transaction committed on its own";
+    send_all(handle, {"COMMIT"});
+    EXPECT_EQ(ids(), "1,2");
+
+    send_all(handle, {insert(3), "COMMIT", insert(4)});
+    EXPECT_EQ(ids(), c.visible_at_the_end);
+    sbMySQL_Free(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, TransactionCut,
+                         ::testing::Values(CutTransaction{"BEGIN", "1,2,3,4"},
+                                           CutTransaction{"START TRANSACTION", "1,2,3,4"},
+                                           CutTransaction{"SET autocommit = 0", "1,2,3"}),
                          [](const auto& info) {
-                             std::string name = info.param;
+                             std::string name = info.param.opener;
                              for (char& ch : name) ch = std::isalnum(ch) ? ch : '_';
                              return name;
                          });
+
+struct UnsafeReplay {
+    const char* name;
+    // Between the drop and the next statement, over the test's own connection.
+    void (*meanwhile)(Reconnect&);
+    std::vector<std::string> transaction;  // after BEGIN; "{t}" is the table
+};
+
+class TransactionNotReplayed : public Reconnect,
+                               public ::testing::WithParamInterface<UnsafeReplay> {};
+
+std::string with_table(std::string text, const std::string& table) {
+    for (auto at = text.find("{t}"); at != std::string::npos; at = text.find("{t}", at)) {
+        text.replace(at, 3, table);
+    }
+    return text;
+}
+
+// Where replaying cannot give the same transaction, none of it commits: the
+// server refuses every write until the host ends the transaction. After that,
+// statements land again.
+TEST_P(TransactionNotReplayed, commits_nothing_and_the_host_carries_on_after_its_end) {
+    const UnsafeReplay& c = GetParam();
+    use_table("sabrel_not_replayed", "id INT AUTO_INCREMENT PRIMARY KEY, note LONGTEXT");
+    const double handle = connected_handle();
+    send_all(handle, {"BEGIN"});
+    for (const std::string& statement : c.transaction)
+        send_all(handle, {with_table(statement, table_)});
+    kill_session(handle);
+    if (c.meanwhile) c.meanwhile(*this);
+    send_all(handle, {"INSERT INTO " + table_ + " (note) VALUES ('cut')", "COMMIT",
+                      "INSERT INTO " + table_ + " (note) VALUES ('after')"});
+
+    EXPECT_EQ(query_value("SELECT GROUP_CONCAT(note ORDER BY id) FROM " + table_),
+              c.meanwhile ? "meanwhile,after" : "after");
+    sbMySQL_Free(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, TransactionNotReplayed,
+    ::testing::Values(
+        // Another session takes the next AUTO_INCREMENT value: the replayed
+        // INSERT would report another id than the first time.
+        UnsafeReplay{"another_insert_id",
+                     [](Reconnect& t) {
+                         t.admin(
+                             "INSERT INTO sabrel_test.sabrel_not_replayed (note) VALUES "
+                             "('meanwhile')");
+                     },
+                     {"INSERT INTO {t} (note) VALUES ('first')"}},
+        // More than the replay buffer holds.
+        UnsafeReplay{"larger_than_a_mebibyte",
+                     nullptr,
+                     {"INSERT INTO {t} (note) VALUES (REPEAT('x', 10))",
+                      "INSERT INTO {t} (note) VALUES ('" + std::string(600 * 1024, 'y') + "')",
+                      "INSERT INTO {t} (note) VALUES ('" + std::string(600 * 1024, 'z') + "')"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A statement cut on its way inside a transaction (the server's side of the
+// connection killed while it runs) was rolled back with the transaction: it is
+// replayed with it, once.
+TEST_F(Reconnect, statement_cut_on_its_way_in_a_transaction_is_replayed_with_it) {
+    use_table("sabrel_cut_on_its_way", "id INT");
+    const double handle = connected_handle();
+    const unsigned long session = mysql_thread_id(object_of(handle));
+    send_all(handle, {"BEGIN", insert(1)});
+    std::thread killer([&] {
+        // A connection of its own: the test's is the main thread's.
+        std::string why;
+        TestServer admin = server_;
+        admin.user = server_.admin_user;
+        admin.password = server_.admin_password;
+        Connection own = connect_directly(admin, why);
+        const std::string running =
+            "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+            std::to_string(session) + " AND INFO LIKE '%SLEEP%'";
+        eventually([&] {
+            mysql_query(own.get(), running.c_str());
+            MYSQL_RES* result = mysql_store_result(own.get());
+            MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+            const bool found = row && std::string(row[0]) != "0";
+            if (result) mysql_free_result(result);
+            return found;
+        });
+        mysql_query(own.get(), ("KILL CONNECTION " + std::to_string(session)).c_str());
+    });
+    send_all(handle, {"INSERT INTO " + table_ + " SELECT 2 FROM (SELECT SLEEP(1)) AS s"});
+    killer.join();
+    EXPECT_EQ(ids(), "");
+    send_all(handle, {insert(3), "COMMIT"});
+
+    EXPECT_EQ(ids(), "1,2,3");
+    sbMySQL_Free(handle);
+}
 
 TEST_F(Reconnect, after_a_finished_transaction_the_handle_reconnects_again) {
     use_table("sabrel_after_transaction", "id INT");

@@ -1,8 +1,10 @@
 #include "recording_client.h"
 
+#include <cstdarg>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace recording {
 namespace {
@@ -14,6 +16,7 @@ struct State {
     std::optional<std::uintptr_t> next_init;
     std::set<MYSQL*> owned;  // objects made here, released by mysql_close
     std::map<MYSQL*, Options> options;
+    std::map<MYSQL*, std::map<std::string, void*>> userdata;
 };
 
 State& state() {
@@ -33,6 +36,7 @@ void reset() {
     for (MYSQL* mysql : s.owned) delete mysql;
     s.owned.clear();
     s.options.clear();
+    s.userdata.clear();
     s.calls = Calls{};
     s.fail_connects = false;
     s.next_init.reset();
@@ -68,6 +72,7 @@ MYSQL* STDCALL mysql_init(MYSQL* mysql) {
         s.next_init.reset();
     } else if (!mysql) {
         mysql = new MYSQL();
+        mysql->free_me = 1;
         s.owned.insert(mysql);
     }
     s.calls.inits.push_back(mysql);
@@ -115,18 +120,77 @@ int STDCALL mysql_ssl_set(MYSQL* mysql, const char*, const char*, const char*, c
     return 0;
 }
 
-// Every connection is idle in autocommit mode, and no call fails.
+// Only the bridge's own data: the key names a pointer.
+int mysql_optionsv(MYSQL* mysql, enum mysql_option option, ...) {
+    if (option != MARIADB_OPT_USERDATA) return 1;
+    va_list arguments;
+    va_start(arguments, option);
+    const char* key = va_arg(arguments, const char*);
+    void* data = va_arg(arguments, void*);
+    va_end(arguments);
+    auto& s = recording::state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.userdata[mysql][key] = data;
+    return 0;
+}
+int mysql_get_optionv(MYSQL* mysql, enum mysql_option option, void* arg, ...) {
+    if (option != MARIADB_OPT_USERDATA) return 1;
+    va_list arguments;
+    va_start(arguments, arg);
+    void** data = va_arg(arguments, void**);
+    va_end(arguments);
+    auto& s = recording::state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    const auto& entries = s.userdata[mysql];
+    const auto found = entries.find(static_cast<const char*>(arg));
+    *data = found == entries.end() ? nullptr : found->second;
+    return 0;
+}
+
+// Every connection stays up, idle in autocommit mode, with no socket to look
+// at; no statement fails, returns rows or changes the session.
+my_socket STDCALL mysql_get_socket(MYSQL*) {
+#ifdef _WIN32
+    return INVALID_SOCKET;
+#else
+    return -1;
+#endif
+}
 my_bool mariadb_get_infov(MYSQL*, enum mariadb_value value, void* arg, ...) {
     if (value != MARIADB_CONNECTION_SERVER_STATUS) return 1;
     *static_cast<unsigned int*>(arg) = SERVER_STATUS_AUTOCOMMIT;
     return 0;
 }
+my_bool STDCALL mariadb_reconnect(MYSQL*) {
+    return 1;
+}
 unsigned int STDCALL mysql_errno(MYSQL*) {
     return 0;
 }
-
-// A statement without results: nothing to read.
+my_ulonglong STDCALL mysql_affected_rows(MYSQL*) {
+    return 0;
+}
+my_ulonglong STDCALL mysql_insert_id(MYSQL*) {
+    return 0;
+}
+int STDCALL mysql_session_track_get_first(MYSQL*, enum enum_session_state_type, const char**,
+                                          size_t*) {
+    return 1;
+}
+int STDCALL mysql_session_track_get_next(MYSQL*, enum enum_session_state_type, const char**,
+                                         size_t*) {
+    return 1;
+}
 MYSQL_RES* STDCALL mysql_use_result(MYSQL*) {
+    return nullptr;
+}
+MYSQL_RES* STDCALL mysql_store_result(MYSQL*) {
+    return nullptr;
+}
+MYSQL_ROW STDCALL mysql_fetch_row(MYSQL_RES*) {
+    return nullptr;
+}
+MYSQL_FIELD* STDCALL mysql_fetch_fields(MYSQL_RES*) {
     return nullptr;
 }
 void STDCALL mysql_free_result(MYSQL_RES*) {}
@@ -139,7 +203,11 @@ void STDCALL mysql_close(MYSQL* mysql) {
     std::lock_guard<std::mutex> hold(s.lock);
     s.calls.closes.push_back(mysql);
     s.options.erase(mysql);
-    if (s.owned.erase(mysql)) delete mysql;
+    s.userdata.erase(mysql);
+    if (s.owned.count(mysql) && mysql->free_me) {
+        s.owned.erase(mysql);
+        delete mysql;
+    }
 }
 
 }  // extern "C"
