@@ -1,9 +1,9 @@
 // What the bridge costs over the client library called directly, on the same
 // connection (a handle is the object's address), in alternating short blocks
 // so that both sides meet the same server thread, processor and cache. The
-// direct side runs with the client library's defaults, the bridge with
-// reconnect on, so the ratio includes what reconnecting costs; a last line
-// shows that cost alone.
+// direct side runs once with the client library's defaults (reconnect off)
+// and once with its reconnect on, which looks at the socket before each
+// statement as the bridge does; a last line shows that look's cost alone.
 //
 // usage: sabrel_bench SETTINGS PORT [ROUNDS [CURVES_CSV]]
 //   SETTINGS  "host#user#password#database" for a server the caller owns;
@@ -97,30 +97,37 @@ void compare(const char* label, const std::function<double()>& first_block,
                 c.first, c.second, c.ratio, c.difference);
 }
 
-// The bridge against the client library as an application gets it, with
-// reconnect off: no look at the socket before each statement. The bridge
-// turns reconnect back on with its first statement of a block.
+// The bridge against the client library called directly, with its reconnect
+// off (as an application gets it: no look at the socket before each
+// statement) or on. The bridge itself always runs with the client library's
+// reconnect off: it brings a dropped connection back on its own.
 Comparison measure_bridge_against_direct(double handle, const char* sql, bool direct_reads_results,
-                                         int rounds, int calls_per_block) {
+                                         int rounds, int calls_per_block,
+                                         bool direct_reconnect = false) {
     MYSQL* mysql = object_of(handle);
     return measure(
         [&] {
             return micros_per_call([&] { sbMySQL_WyslijZapytanie(handle, sql); }, calls_per_block);
         },
         [&] {
+            set_reconnect(mysql, direct_reconnect);
+            const double micros = micros_per_call(
+                [&] { direct_query(mysql, sql, direct_reads_results); }, calls_per_block);
             set_reconnect(mysql, false);
-            return micros_per_call([&] { direct_query(mysql, sql, direct_reads_results); },
-                                   calls_per_block);
+            return micros;
         },
         rounds);
 }
 
 void bridge_against_direct(const char* label, double handle, const char* sql,
                            bool direct_reads_results, int rounds, int calls_per_block) {
-    const Comparison c =
-        measure_bridge_against_direct(handle, sql, direct_reads_results, rounds, calls_per_block);
-    std::printf("%-34s %9.1f us against %9.1f us   ratio %.3f   difference %+.2f us\n", label,
-                c.first, c.second, c.ratio, c.difference);
+    for (const bool reconnect : {false, true}) {
+        const Comparison c = measure_bridge_against_direct(handle, sql, direct_reads_results,
+                                                           rounds, calls_per_block, reconnect);
+        std::printf("%-34s %9.1f us against %9.1f us   ratio %.3f   difference %+.2f us   (%s)\n",
+                    label, c.first, c.second, c.ratio, c.difference,
+                    reconnect ? "direct with reconnect on" : "direct with reconnect off");
+    }
 }
 
 // Cost per statement against statement size and against rows returned and
@@ -192,7 +199,7 @@ int main(int argc, char** argv) {
                  true);
 
     std::printf("median of %d rounds, time per statement\n", rounds);
-    std::printf("bridge against the client library called directly (reconnect off):\n");
+    std::printf("bridge against the client library called directly:\n");
     bridge_against_direct("DO 1", handle, "DO 1", false, rounds, 200);
     bridge_against_direct("INSERT one row", handle, "INSERT INTO sabrel_bench (v) VALUES (1)",
                           false, rounds, 100);

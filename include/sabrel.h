@@ -3,11 +3,12 @@
  * that can call plain C functions with doubles, 32-bit integers and strings.
  *
  * A host never holds a pointer. Each connection object of the MySQL client
- * library reaches it as a double, the connection handle: the object's address
- * as a whole number. 0.0 is the failure value of every export that returns a
- * handle. The library keeps no record of the handles it gave out, so it can
- * only refuse numbers that no call could have returned (0, negatives, NaN,
- * infinities, too large); any other number must be a live handle.
+ * library (MariaDB Connector/C) reaches it as a double, the connection
+ * handle: the object's address as a whole number. 0.0 is the failure value of
+ * every export that returns a handle. The library keeps no record of the
+ * handles it gave out, so it can only refuse numbers that no call could have
+ * returned (0, negatives, NaN, infinities, too large); any other number must
+ * be a live handle.
  *
  * Order of calls for one connection:
  *     sbMySQL_Init, sbMySQL_Polacz, any number of sbMySQL_WyslijZapytanie,
@@ -16,21 +17,68 @@
  * the calls in between returned. Any number of handles may exist at once; one
  * handle must not be used by two threads at the same time.
  *
- * Dropped connections. A server restart, a KILL, the server's wait_timeout
- * (8 hours by default) or a statement over its max_allowed_packet ends a
- * connection. Built against MariaDB Connector/C, the next statement on the
- * handle finds it gone before sending, connects again with the same settings
- * and is sent. A statement that was already on its way when the connection
- * broke is not sent again, since the server may have run it. A reconnected
- * handle is a fresh session: session variables, USE, temporary tables, user
- * variables and prepared statements of the old one are gone.
- * Inside a transaction (BEGIN or START TRANSACTION until COMMIT or ROLLBACK),
- * or while autocommit is off, there is no reconnect: the rest of the
- * transaction would commit piece by piece outside it. A handle that loses its
- * connection there sends nothing more, and drops every statement, until it is
- * freed. Built against the MySQL client library, which deprecates reconnecting
- * and prints a warning when asked to, the library never reconnects: every
- * dropped connection stays dropped until sbMySQL_Free.
+ * DROPPED CONNECTIONS. A server restart, a failover, a KILL, the server's
+ * wait_timeout (8 hours by default) or a statement over its
+ * max_allowed_packet ends a connection. The next statement finds it gone,
+ * connects again with the same settings, gives the new session what the old
+ * one had, and is sent. What a host can count on:
+ *
+ * - Kept: the database of USE, the character set of SET NAMES, every session
+ *   variable the host set (time_zone, sql_mode, the isolation level,
+ *   autocommit, foreign_key_checks...) and every user variable, with the
+ *   very value, type and collation it had. The server reports each change of
+ *   session state as it happens; the library asks it to on every connection.
+ * - A transaction cut by the drop (BEGIN or START TRANSACTION, or any
+ *   statement while autocommit is off) never commits in part. Found before
+ *   its COMMIT was sent, it is replayed whole on the new connection, when its
+ *   statements take at most 1 MiB and each reports what it reported the first
+ *   time (its error, rows affected, insert id); the host's COMMIT then
+ *   commits all of it. Otherwise the new session opens the transaction
+ *   read-only: the server refuses its writes until the host's own COMMIT or
+ *   ROLLBACK ends it (or anything that commits implicitly), and later
+ *   statements land again, with autocommit off again where the host had
+ *   turned it off. A COMMIT cut on its way may or may not have committed.
+ *   A replayed statement runs again as written: NOW() gives the new time.
+ * - Not kept: temporary tables, LOCK TABLES and FLUSH ... WITH READ LOCK,
+ *   named locks (GET_LOCK), prepared statements (PREPARE), SET ROLE, and
+ *   changes the server reports without saying what they were (a CALL that
+ *   creates a temporary table, or calls a procedure of another database;
+ *   anything after the host narrowed the server's session tracking). The
+ *   server cannot be asked to restore them, and statements that relied on
+ *   them could do harm without them: the rows meant for a temporary table
+ *   would land in the permanent table of the same name. So a session that
+ *   held any of them is not connected again behind the host's back: the
+ *   handle stops, and drops every statement, until the host calls
+ *   sbMySQL_Polacz on it again, which connects it afresh, a new session
+ *   without that state. (On a live handle sbMySQL_Polacz returns 0.0 and
+ *   changes nothing, so a host may call it whenever it is about to set such
+ *   state up again.) UNLOCK TABLES releases what LOCK TABLES held.
+ * - A statement on its way when the connection broke may have run: outside a
+ *   transaction it is not sent again; inside one it is replayed with the
+ *   rest, since the server rolled the transaction back.
+ * - A server that does not report changes of session state (MySQL before
+ *   5.7, MariaDB before 10.2): a drop after any SET, USE, CALL or assignment
+ *   of a user variable stops the handle as above.
+ *
+ * NETWORK FAILURES hold the calling thread for a bounded time:
+ * - The statement that finds the server gone waits up to 10 s for it to come
+ *   back (a restart, a failover), trying every quarter of a second. If it
+ *   does not, that statement is dropped; each later one tries once, for at
+ *   most 2 s, and no more often than keeps the tries to a fifth of the time;
+ *   statements in between are dropped at once.
+ * - A path that stops carrying packets ends the connection after about 15 s
+ *   without an answer from the server's machine (TCP keepalive after 10 s of
+ *   silence, and a bound on unacknowledged data), not after the operating
+ *   system's minutes. A statement that runs long on a live server is never
+ *   cut: there is no read timeout.
+ *
+ * COSTS beyond the client library's own: a look at the socket before each
+ * statement; after a statement that changes session state, reading what
+ * changed; after one that may set user variables (SET @v, :=, INTO @v, CALL)
+ * one query to read them back, which resets what FOUND_ROWS(), ROW_COUNT()
+ * and SHOW WARNINGS report; inside a transaction, a copy of each statement
+ * (up to 1 MiB) for a replay. The library's own statements begin with a
+ * comment that says sabrel, for whoever reads the server's logs.
  *
  * The exports use the C calling convention (cdecl) and undecorated names on
  * every platform, so that hosts written in any language can bind them by name.
@@ -72,11 +120,10 @@ SABREL_API double SABREL_CALL sbMySQL_Init(void);
 /*
  * Connects the object to a server.
  *   handle    from sbMySQL_Init; a fraction is ignored.
- *   settings  "host#user#password#database". The string is changed in place:
- *             the '#' after each field that is used becomes NUL, so pass a
- *             writable copy and do not reuse it for a second connect. Runs of
- *             '#' count as one and leading '#' are skipped, so an empty field
- *             moves the later ones up. No field can hold '#'.
+ *   settings  "host#user#password#database". The string is never written; one
+ *             string may serve every connect, and may sit in read-only memory.
+ *             Runs of '#' count as one and leading '#' are skipped, so an empty
+ *             field moves the later ones up. No field can hold '#'.
  *             A field that is not there is passed to the client library as
  *             null, and it falls back on its own defaults: host "localhost",
  *             the operating-system user's name, the password in the
@@ -87,11 +134,13 @@ SABREL_API double SABREL_CALL sbMySQL_Init(void);
  *   port      TCP port, 0 to 65535; 0 means the client library's default
  *             (MYSQL_TCP_PORT from the environment, else 3306). Any other
  *             number returns 0.0 without a connect attempt.
- * A server that does not answer is given up on after 10 seconds.
+ * A server that does not answer is given up on after 10 seconds; this first
+ * connect does not wait for a server that refuses.
  * Returns the handle without its fraction when connected, 0.0 when not (the
  * reason is not reported). After 0.0 the object still exists: free it, or try
  * again. An object that is already connected refuses a second connect with
- * 0.0 and stays connected. A null settings pointer returns 0.0.
+ * 0.0 and stays connected; one that a drop stopped (see DROPPED CONNECTIONS)
+ * is connected afresh. A null settings pointer returns 0.0.
  * No connection lets the server read the host's files: LOAD DATA LOCAL
  * INFILE is refused, whoever asks for it.
  * TLS: for every host but "localhost", "127.0.0.1" and "::1" (as written),
@@ -114,10 +163,10 @@ SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, const char* settings
  * statement is never refused on their account; a large SELECT costs the time
  * to read it, not the memory to hold it. A null statement, or a handle that
  * sbMySQL_Init cannot have returned, returns 0 and sends nothing.
- * The call waits as long as the statement runs: there is no read or write
- * timeout, since a statement may rightly take minutes, so a server that
- * freezes holds the calling thread. A connection that was dropped is made
- * again first, as described at the top of this file.
+ * The call waits as long as the statement runs: there is no read timeout,
+ * since a statement may rightly take minutes. A connection that was dropped
+ * is made again first, and network failures are bounded, as described at the
+ * top of this file.
  */
 SABREL_API int32_t SABREL_CALL sbMySQL_WyslijZapytanie(double handle, const char* statement);
 

@@ -12,13 +12,15 @@
 #   test-server.sh stop DIR    stop the server started in DIR and drop its data
 #   test-server.sh restart DIR stop the server started in DIR and start it again
 #                              on the same data, port and socket
+#   test-server.sh halt DIR    stop it, keeping its data, port and settings
+#   test-server.sh resume DIR  start a halted server again
 #
 # When SABREL_TEST_HOST, _PORT, _USER, _PASSWORD and _DATABASE are all set, the
 # caller has a server of its own: start and stop do nothing.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop|restart DIR [--bind=ADDRESSES] [--tls=offer|require]" >&2
+    echo "usage: $0 start|stop|restart|halt|resume DIR [--bind=ADDRESSES] [--tls=offer|require]" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
@@ -185,13 +187,12 @@ ENV
     echo "test-server: mariadbd $(cat "$pid_file") on $bind port $port${tls:+ (TLS: $tls)} and $socket" >&2
 }
 
-restart_server() {
+resume_server() {
     find_mariadbd
     [ -f "$dir/server.env" ] || die "no server was started in $dir"
     eval "$(sed 's/ /\n/' "$dir/options")" # bind and tls, as started
     local port
     port=$(sed -n 's/^SABREL_TEST_PORT=//p' "$dir/server.env")
-    halt_server
     launch "$port" || die "mariadbd did not start again on port $port; see $dir/error.log"
 }
 
@@ -206,9 +207,10 @@ start)
 stop)
     external_server || stop_server
     ;;
-restart)
-    external_server && die "a server of the caller's own is never restarted"
-    restart_server
+restart | halt | resume)
+    external_server && die "a server of the caller's own is never stopped or restarted"
+    [ "$action" = resume ] || halt_server
+    [ "$action" = halt ] || resume_server
     ;;
 *) usage ;;
 esac
