@@ -146,12 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
                              "('meanwhile')");
                      },
                      {"INSERT INTO {t} (note) VALUES ('first')"}},
-        // More than the replay buffer holds.
+        // More than the replay buffer holds (the ids are the host's own, so
+        // that a replay would report the same ones).
         UnsafeReplay{"larger_than_a_mebibyte",
                      nullptr,
-                     {"INSERT INTO {t} (note) VALUES (REPEAT('x', 10))",
-                      "INSERT INTO {t} (note) VALUES ('" + std::string(600 * 1024, 'y') + "')",
-                      "INSERT INTO {t} (note) VALUES ('" + std::string(600 * 1024, 'z') + "')"}}),
+                     {"INSERT INTO {t} VALUES (1, REPEAT('x', 10))",
+                      "INSERT INTO {t} VALUES (2, '" + std::string(600 * 1024, 'y') + "')",
+                      "INSERT INTO {t} VALUES (3, '" + std::string(600 * 1024, 'z') + "')"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A statement cut on its way inside a transaction (the server's side of the

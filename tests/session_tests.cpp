@@ -51,8 +51,9 @@ const StateCase kStates[] = {
     {"user_variable_null", "SET @null = NULL", "@null IS NULL", "1"},
     {"user_variable_from_select_into", "SELECT 7 INTO @into", "@into", "7"},
     {"user_variable_from_assignment", "SELECT @assigned := 8", "@assigned", "8"},
-    {"user_variable_from_a_procedure", "CALL sabrel_set_out(@out)", "@out", "5"},
     {"user_variable_from_last_insert_id", "SET @id = LAST_INSERT_ID()", "@id", "7"},
+    // Last of the user variables: the statement after it reads them all back.
+    {"user_variable_from_a_procedure", "CALL sabrel_set_out(@out)", "@out", "5"},
     // Last: a CALL of a procedure of another database counts as a change of
     // the session that the server does not explain.
     {"database", "USE sabrel_test_other", "DATABASE()", "sabrel_test_other"},
