@@ -295,7 +295,13 @@ int note_system_variables(MYSQL* mysql, Session& session) {
         const std::string value(data, length);
         ++reported;
         if (name.rfind("session_track_", 0) == 0) {
-            session.held |= kUntrackedChange;  // the host changed what the server reports
+            // The server may report the bridge's own settings once more; a
+            // host that narrows them hides later changes.
+            if ((name == "session_track_system_variables" && value != "*") ||
+                ((name == "session_track_state_change" || name == "session_track_schema") &&
+                 value != "ON")) {
+                session.held |= kUntrackedChange;
+            }
         } else if (!is_one_shot(name)) {
             if (is_name(name)) {
                 set_variable(session.state.system, name, value);

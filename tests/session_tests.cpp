@@ -59,7 +59,9 @@ const StateCase kStates[] = {
     {"database", "USE sabrel_test_other", "DATABASE()", "sabrel_test_other"},
 };
 
-class SessionState : public FaultServerTest, public ::testing::WithParamInterface<DropCause> {
+// A table for what later statements see, and a procedure that sets its OUT
+// parameter to 5.
+class SessionTest : public FaultServerTest {
   protected:
     void SetUp() override {
         FaultServerTest::SetUp();
@@ -74,6 +76,8 @@ class SessionState : public FaultServerTest, public ::testing::WithParamInterfac
         FaultServerTest::TearDown();
     }
 };
+
+class SessionState : public SessionTest, public ::testing::WithParamInterface<DropCause> {};
 
 // Every piece of state set before the drop is there after it, before the
 // next statement runs.
@@ -111,6 +115,32 @@ TEST_P(SessionState, survives_a_dropped_connection) {
 
 INSTANTIATE_TEST_SUITE_P(Causes, SessionState, ::testing::ValuesIn(drop_causes()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every way of setting a user variable is seen on its own: the variable is
+// read back before the drop, whatever statement came before or after.
+TEST_F(SessionTest, each_way_of_setting_a_user_variable_is_seen) {
+    const char* const ways[] = {
+        "SET @v = 5",
+        "SELECT 5 INTO @v",
+        "SELECT @v := 5",
+        "DO @v := 5",
+        "UPDATE sabrel_session_state SET tiny = (@v := 5)",
+        "CALL sabrel_set_out(@v)",
+    };
+    run("INSERT INTO sabrel_session_state (name) VALUES ('row to update')");
+    for (const char* way : ways) {
+        const double handle = connected_handle();
+        send_all(handle, {way});
+        kill_session(handle);
+        if (HasFatalFailure()) return;
+        send_all(handle,
+                 {"INSERT INTO sabrel_session_state (name, value) VALUES ('"s + way + "', @v)"});
+        sbMySQL_Free(handle);
+        EXPECT_EQ(query_value("SELECT value FROM sabrel_session_state WHERE name = '"s + way + "'"),
+                  "5")
+            << way;
+    }
+}
 
 // --- state that the server cannot be asked to restore ----------------------
 
