@@ -114,9 +114,14 @@ class Network : public ServerTest {
 
 // The server acknowledged the statement, then the path went: without bounds
 // the call would wait for the kernel's retransmissions, 15 minutes and more.
+// The connection is one made again after a KILL, so that the bounds are seen
+// to hold for a reconnect's socket too (the minute-long cut below holds them
+// to the first connect's).
 TEST_F(Network, statement_in_flight_when_the_path_is_cut_returns_within_90_seconds) {
     use_table("sabrel_cut_in_flight", "id INT");
     const double handle = connected_handle();
+    kill_session(handle);
+    sbMySQL_WyslijZapytanie(handle, insert(0).c_str());
     std::thread cutter([&] {
         std::this_thread::sleep_for(milliseconds(500));
         cut();
@@ -132,7 +137,7 @@ TEST_F(Network, statement_in_flight_when_the_path_is_cut_returns_within_90_secon
     EXPECT_LT(held, seconds(90)) << seconds_of(held) << " s";
     // The statement ran on the server; the path's return brings the handle back.
     sbMySQL_WyslijZapytanie(handle, insert(2).c_str());
-    EXPECT_EQ(ids(), "1,2");
+    EXPECT_EQ(ids(), "0,1,2");
     sbMySQL_Free(handle);
 }
 
