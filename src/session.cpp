@@ -470,14 +470,17 @@ void log_statement(Session& session, Logged entry) {
     session.log.push_back(std::move(entry));
 }
 
-// After a statement that the server answered, with success or an error.
-void note(MYSQL* mysql, Session& session, const char* text, const Scan& scan, unsigned int error,
-          my_ulonglong affected_rows) {
+unsigned int server_status(MYSQL* mysql) {
     unsigned int status = 0;  // an error leaves the last answer's
     mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    return status;
+}
+
+// After a statement that the server answered, with success or an error.
+void note(MYSQL* mysql, Session& session, const char* text, const Scan& scan, Verb verb,
+          unsigned int status, unsigned int error, my_ulonglong affected_rows) {
     const bool changed = error == 0 && (status & SERVER_SESSION_STATE_CHANGED);
     bool in_transaction = status & SERVER_STATUS_IN_TRANS;
-    const Verb verb = sabrel::verb(text, scan.length);
     const bool touches_session = changed || scan.assigns_user_variables || scan.takes_named_lock ||
                                  verb == Verb::lock_tables || verb == Verb::unlock_tables ||
                                  verb == Verb::call || !session.tracked;
@@ -596,10 +599,26 @@ bool reconnect(MYSQL* mysql, unsigned int timeout_seconds) {
     return connected;
 }
 
-void stop(Session& session) {
+// The object is made new in place, at the same address: its connection is
+// closed, and it can be connected again (the client library connects an
+// object only once). The record, if one is given, is attached again; should
+// that fail for want of memory, it is lost, and the object behaves as one
+// that was never connected.
+void make_new(MYSQL* mysql, Session* record) {
+    mysql->free_me = 0;
+    mysql_close(mysql);
+    mysql_init(mysql);
+    mysql->free_me = 1;
+    if (record) attach(mysql, record);
+}
+
+// Nothing is sent until the host connects the handle again: every statement
+// fails at once on the closed connection, and finds the record stopped.
+void stop(MYSQL* mysql, Session& session) {
     const Session stopped_session;
     session = stopped_session;
     session.stopped = true;
+    make_new(mysql, &session);
 }
 
 unsigned int seconds_until(Clock::time_point now, Clock::time_point end) {
@@ -614,7 +633,7 @@ unsigned int seconds_until(Clock::time_point now, Clock::time_point end) {
 // can be given (then the handle stops until it is connected again).
 bool recover(MYSQL* mysql, Session& session, Clock::time_point started) {
     if (session.held) {
-        stop(session);
+        stop(mysql, session);
         return false;
     }
     if (!session.down) {
@@ -634,7 +653,7 @@ bool recover(MYSQL* mysql, Session& session, Clock::time_point started) {
             return true;
         }
         if (outcome == Outcome::refused) {
-            stop(session);
+            stop(mysql, session);
             return false;
         }
         if (ended >= wait_until) {
@@ -645,38 +664,45 @@ bool recover(MYSQL* mysql, Session& session, Clock::time_point started) {
     }
 }
 
-void send(MYSQL* mysql, Session& session, const char* text, const Scan& scan) {
-    if (session.stopped) return;
+// The common case, a live connection and a statement that touches nothing
+// the bridge follows, costs a look at the socket and at the server's status:
+// the record of the session is looked up only when something calls for it.
+void send(MYSQL* mysql, Session*& session, const char* text, const Scan& scan) {
+    const auto record = [&] { return session ? session : (session = session_of(mysql)); };
     const Clock::time_point started = Clock::now();
-    if ((session.down || socket_closed(mysql_get_socket(mysql))) &&
-        !recover(mysql, session, started)) {
-        return dropped(session);
+    if (socket_closed(mysql_get_socket(mysql))) {
+        if (!record() || session->stopped) return;
+        if (!recover(mysql, *session, started)) return dropped(*session);
     }
     for (bool again = false;; again = true) {
+        const bool was_in_transaction = server_status(mysql) & SERVER_STATUS_IN_TRANS;
         if (mysql_real_query(mysql, text, static_cast<unsigned long>(scan.length)) == 0) {
             const my_ulonglong affected_rows = discard_results(mysql);
-            return note(mysql, session, text, scan, 0, affected_rows);
+            const unsigned int status = server_status(mysql);
+            const Verb verb = sabrel::verb(text, scan.length);
+            const bool follow =
+                was_in_transaction ||
+                (status & (SERVER_STATUS_IN_TRANS | SERVER_SESSION_STATE_CHANGED)) ||
+                scan.assigns_user_variables || scan.takes_named_lock ||
+                (verb != Verb::stays_in_transaction && verb != Verb::ends_transaction);
+            if (follow && record())
+                note(mysql, *session, text, scan, verb, status, 0, affected_rows);
+            return;
         }
+        // Never connected, or stopped: nothing more to do.
         const unsigned int error = mysql_errno(mysql);
+        if (!record() || session->stopped) return;
         if (!connection_error(error)) {
-            return note(mysql, session, text, scan, error, mysql_affected_rows(mysql));
+            return note(mysql, *session, text, scan, sabrel::verb(text, scan.length),
+                        server_status(mysql), error, mysql_affected_rows(mysql));
         }
-        if (error != CR_SERVER_GONE_ERROR) return cut(session, text, scan, error, started);
+        if (error != CR_SERVER_GONE_ERROR) return cut(*session, text, scan, error, started);
         // Never sent: bring the connection back, then send it.
-        if (again || !recover(mysql, session, started)) {
-            session.down = true;
-            return dropped(session);
+        if (again || !recover(mysql, *session, started)) {
+            session->down = true;
+            return dropped(*session);
         }
     }
-}
-
-// A stopped object is made new in place, at the same address, so that it
-// can be connected again: the client library connects an object only once.
-void make_new(MYSQL* mysql) {
-    mysql->free_me = 0;
-    mysql_close(mysql);
-    mysql_init(mysql);
-    mysql->free_me = 1;
 }
 
 }  // namespace
@@ -694,21 +720,16 @@ bool has_live_session(MYSQL* mysql) {
     if (!session) return false;
     if (!session->stopped) return true;
     delete session;
-    make_new(mysql);
+    make_new(mysql, nullptr);
     return false;
 }
 
 void send_statement(MYSQL* mysql, const char* text, const Scan& scan) {
-    Session* session = session_of(mysql);
-    if (!session) {
-        if (mysql_real_query(mysql, text, static_cast<unsigned long>(scan.length)) == 0) {
-            discard_results(mysql);
-        }
-        return;
-    }
+    Session* session = nullptr;
     try {
-        send(mysql, *session, text, scan);
+        send(mysql, session, text, scan);
     } catch (...) {
+        if (!session) return;
         // Out of memory while following the session: what it holds is no
         // longer known, so a drop must not be repaired silently.
         session->held |= kUnknownChange;

@@ -66,7 +66,7 @@ class Keywords {
 
   private:
     void skip_blanks() {
-        while (at_ < end_) {
+        while (at_ < end_ && !is_word(*at_)) {
             if (is_space(*at_) || *at_ == '(') {
                 ++at_;
             } else if (starts("/*!") || starts("/*M!")) {
@@ -191,14 +191,32 @@ Verb verb(const char* text, std::size_t length) {
         // LOAD DATA and LOAD XML write rows; LOAD INDEX commits.
         return is_any(words.next(), {"DATA", "XML"}) ? Verb::other : Verb::ends_transaction;
     }
-    if (is_any(first, {"COMMIT", "START", "XA", "ALTER", "RENAME", "TRUNCATE", "GRANT", "REVOKE",
-                       "ANALYZE", "OPTIMIZE", "REPAIR", "CHECK", "RESET", "INSTALL", "UNINSTALL",
-                       "CACHE"})) {
-        return Verb::ends_transaction;
-    }
-    if (is_any(first, {"INSERT", "UPDATE", "DELETE", "REPLACE", "SELECT", "DO", "WITH", "VALUES",
-                       "TABLE", "SAVEPOINT", "RELEASE", "SHOW", "DESCRIBE", "DESC", "EXPLAIN"})) {
-        return Verb::stays_in_transaction;
+    // The rest by their first keyword alone; every statement of a busy host
+    // passes here, so the first letter is compared before the word.
+    struct Keyword {
+        const char* word;
+        Verb verb;
+    };
+    static constexpr Keyword kKeywords[] = {
+        {"INSERT", Verb::stays_in_transaction},   {"UPDATE", Verb::stays_in_transaction},
+        {"SELECT", Verb::stays_in_transaction},   {"DELETE", Verb::stays_in_transaction},
+        {"REPLACE", Verb::stays_in_transaction},  {"DO", Verb::stays_in_transaction},
+        {"WITH", Verb::stays_in_transaction},     {"VALUES", Verb::stays_in_transaction},
+        {"TABLE", Verb::stays_in_transaction},    {"SAVEPOINT", Verb::stays_in_transaction},
+        {"RELEASE", Verb::stays_in_transaction},  {"SHOW", Verb::stays_in_transaction},
+        {"DESCRIBE", Verb::stays_in_transaction}, {"DESC", Verb::stays_in_transaction},
+        {"EXPLAIN", Verb::stays_in_transaction},  {"COMMIT", Verb::ends_transaction},
+        {"START", Verb::ends_transaction},        {"XA", Verb::ends_transaction},
+        {"ALTER", Verb::ends_transaction},        {"RENAME", Verb::ends_transaction},
+        {"TRUNCATE", Verb::ends_transaction},     {"GRANT", Verb::ends_transaction},
+        {"REVOKE", Verb::ends_transaction},       {"ANALYZE", Verb::ends_transaction},
+        {"OPTIMIZE", Verb::ends_transaction},     {"REPAIR", Verb::ends_transaction},
+        {"CHECK", Verb::ends_transaction},        {"RESET", Verb::ends_transaction},
+        {"INSTALL", Verb::ends_transaction},      {"UNINSTALL", Verb::ends_transaction},
+        {"CACHE", Verb::ends_transaction},
+    };
+    for (const Keyword& keyword : kKeywords) {
+        if (keyword.word[0] == first[0] && is(first, keyword.word)) return keyword.verb;
     }
     return Verb::other;
 }
