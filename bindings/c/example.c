@@ -11,13 +11,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* The library writes into the settings string: a writable copy. */
-static char* copy_of(const char* text) {
-    char* copy = malloc(strlen(text) + 1);
-    if (copy) strcpy(copy, text);
-    return copy;
-}
-
 int main(int argc, char** argv) {
     if (argc != 4) {
         fprintf(stderr, "usage: %s SETTINGS PORT TABLE\n", argv[0]);
@@ -27,9 +20,8 @@ int main(int argc, char** argv) {
     const char* table = argv[3];
     char statement[256];
 
-    char* settings = copy_of(argv[1]);
     const double handle = sbMySQL_Init();
-    if (handle == 0.0 || !settings || sbMySQL_Polacz(handle, settings, port) == 0.0) {
+    if (handle == 0.0 || sbMySQL_Polacz(handle, argv[1], port) == 0.0) {
         fprintf(stderr, "could not connect\n");
         return 1;
     }
@@ -40,7 +32,6 @@ int main(int argc, char** argv) {
     snprintf(statement, sizeof statement, "INSERT INTO %s VALUES (2, 'g\xC4\x99\xC5\x9Bl\xC4\x85')", table);
     sbMySQL_WyslijZapytanie(handle, statement);
     sbMySQL_Free(handle);
-    free(settings);
 
     /* A wrong password: 0.0, and the handle still goes to sbMySQL_Free. */
     char wrong[512];

@@ -21,8 +21,8 @@ namespace Sabrel
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern double sbMySQL_Init();
 
-        // byte[] is passed as a pointer to the array itself, which the
-        // library may write into, as it does to the settings string.
+        // byte[] is passed as a pointer to the array itself; the library
+        // only reads it.
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern double sbMySQL_Polacz(double handle, byte[] settings, int port);
 
@@ -70,7 +70,7 @@ namespace Sabrel
             handle = 0.0;
         }
 
-        // NUL-terminated UTF-8, in a fresh array the library may write into.
+        // NUL-terminated UTF-8, as the library reads its strings.
         private static byte[] Text(string text)
         {
             return Encoding.UTF8.GetBytes(text + "\0");

@@ -9,7 +9,7 @@ local ffi = require("ffi")
 
 ffi.cdef [[
 double sbMySQL_Init(void);
-double sbMySQL_Polacz(double handle, char* settings, int32_t port);
+double sbMySQL_Polacz(double handle, const char* settings, int32_t port);
 int32_t sbMySQL_WyslijZapytanie(double handle, const char* statement);
 double sbMySQL_Free(double handle);
 ]]
@@ -45,9 +45,7 @@ function M.connect(settings, port)
   local lib = native()
   local handle = lib.sbMySQL_Init()
   if handle == 0 then return nil, "the client library could not make a connection object" end
-  -- The library writes into the settings string: give it a copy.
-  local buffer = ffi.new("char[?]", #settings + 1, settings)
-  if lib.sbMySQL_Polacz(handle, buffer, port) == 0 then
+  if lib.sbMySQL_Polacz(handle, settings, port) == 0 then
     lib.sbMySQL_Free(handle)
     return nil, ("could not connect to %s:%d (the library reports no reason: " ..
                  "check the settings and the server)"):format(settings:match("^[^#]*"), port)

@@ -64,9 +64,7 @@ class Connection:
         self._handle = self._library.sbMySQL_Init()
         if self._handle == 0.0:
             raise SabrelError("the client library could not make a connection object")
-        # The library writes into the settings string: give it a copy.
-        buffer = ctypes.create_string_buffer(settings.encode(encoding))
-        if self._library.sbMySQL_Polacz(self._handle, buffer, port) == 0.0:
+        if self._library.sbMySQL_Polacz(self._handle, settings.encode(encoding), port) == 0.0:
             self.close()
             host = settings.split("#", 1)[0] or "localhost"
             raise SabrelError(f"could not connect to {host}:{port} "
