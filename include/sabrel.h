@@ -86,6 +86,9 @@
 #ifndef SABREL_H
 #define SABREL_H
 
+/* The release this header belongs to, as MAJOR.MINOR.PATCH. */
+#define SABREL_VERSION "0.2.0"
+
 #include <stdint.h>
 
 #if defined(_WIN32)

@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # Measures the bridge against the client library called directly, on a
-# private MariaDB that this script starts and stops.
+# private MariaDB that this script starts and stops: the default preset's
+# benchmark (bench/bench_statements.cpp), then the plot.
 #
-# usage: scripts/bench.sh [BUILD_DIR] [ROUNDS]      (defaults: build-release, 30)
-# Also writes BUILD_DIR/bench-curves.csv and its plot, BUILD_DIR/performance.png:
+# usage: scripts/bench.sh [ROUNDS]      (default: 30)
+# Writes build/default/bench-curves.csv and its plot, build/default/performance.png:
 # cost per statement against statement size and against rows returned.
 set -euo pipefail
 SABREL_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$SABREL_ROOT/scripts/common.sh"
-build_dir=${1:-$SABREL_ROOT/build-release}
-rounds=${2:-30}
+rounds=${1:-30}
+build_dir=$SABREL_ROOT/build/default
 
-sabrel_require_packages cmake g++ pkg-config libmariadb-dev mariadb-server mariadb-client gnuplot-nox
-sabrel_build "$build_dir" -DSABREL_BUILD_BENCH=ON -DSABREL_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+sabrel_require_packages cmake g++ pkg-config libmariadb-dev libgtest-dev mariadb-server \
+    mariadb-client gnuplot-nox
+sabrel_build_preset default sabrel_bench
 
 server_dir=$build_dir/bench-server
-trap '"$SABREL_ROOT/scripts/test-server.sh" stop "$server_dir" || true' EXIT
-# A server of the caller's own is not for benchmark tables: always a private one.
-env -u SABREL_TEST_HOST "$SABREL_ROOT/scripts/test-server.sh" start "$server_dir"
+trap '"$SABREL_ROOT/scripts/test-server.sh" stop "$server_dir"' EXIT
+# Benchmark tables never go to a server of the caller's own.
+"$SABREL_ROOT/scripts/test-server.sh" start "$server_dir" --private
 source "$server_dir/server.env"
 "$build_dir/bench/sabrel_bench" \
     "$SABREL_TEST_HOST#$SABREL_TEST_USER#$SABREL_TEST_PASSWORD#$SABREL_TEST_DATABASE" \

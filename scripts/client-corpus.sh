@@ -5,13 +5,16 @@
 # mariadb-test-data, downloaded, not installed). Kept by the server's version,
 # so a rerun costs a lookup.
 #
-# usage: scripts/client-corpus.sh DEST
-# Leaves DEST/server/*.sql and DEST/mysql-test/..., as the test lists them.
+# usage: scripts/client-corpus.sh DEST SERVER_SCRIPT...
+# Leaves DEST/server/SERVER_SCRIPT (from /usr/share/mysql) and DEST/mysql-test/...;
+# the differential test lists which it runs. CTest runs this as a fixture.
 set -euo pipefail
 SABREL_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$SABREL_ROOT/scripts/common.sh"
-[ $# -eq 1 ] || sabrel_die "usage: $0 DEST"
+[ $# -ge 2 ] || sabrel_die "usage: $0 DEST SERVER_SCRIPT..."
 dest=$(mkdir -p "$1" && cd "$1" && pwd)
+shift
+server_scripts=("$@")
 
 command -v dpkg-query >/dev/null 2>&1 && command -v apt-get >/dev/null 2>&1 ||
     sabrel_die "the scripts come from Debian's MariaDB packages: this needs dpkg and apt"
@@ -19,9 +22,6 @@ sabrel_require_packages mariadb-server
 version=$(dpkg-query -W -f='${Version}' mariadb-server)
 [ "$(cat "$dest/.version" 2>/dev/null)" = "$version" ] && exit 0
 
-server_scripts=(fill_help_tables.sql maria_add_gis_sp_bootstrap.sql mysql_performance_tables.sql
-    mysql_sys_schema.sql mysql_system_tables.sql mysql_system_tables_data.sql
-    mysql_test_data_timezone.sql mysql_test_db.sql)
 rm -rf "$dest/server" "$dest/mysql-test" "$dest/download"
 mkdir -p "$dest/server" "$dest/download"
 for script in "${server_scripts[@]}"; do

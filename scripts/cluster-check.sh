@@ -8,19 +8,20 @@
 #      many landed and how long writes stalled.
 #   3. A new sabrel-run through haproxy lands on a survivor.
 #
-# usage: scripts/cluster-check.sh [BUILD_DIR]      (default: build-release)
+# usage: scripts/cluster-check.sh
+# It builds sabrel-run with the release preset, into build/release.
 # SABREL_CLUSTER_LIBRARY=PATH sends through another build of the library.
 # Everything it starts it stops again by PID, also on failure, and its data
-# (BUILD_DIR/cluster) goes with it.
+# (build/release/cluster) goes with it.
 set -euo pipefail
 SABREL_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$SABREL_ROOT/scripts/common.sh"
-build_dir=${1:-$SABREL_ROOT/build-release}
+build_dir=$SABREL_ROOT/build/release
 work=$build_dir/cluster
 
 sabrel_require_packages cmake g++ pkg-config libmariadb-dev mariadb-server mariadb-client \
     galera-4 rsync haproxy lsof
-sabrel_build "$build_dir" -DCMAKE_BUILD_TYPE=Release -DSABREL_BUILD_TESTS=OFF
+sabrel_build_preset release sabrel-run
 sabrel_run=$build_dir/sabrel-run
 if [ -n "${SABREL_CLUSTER_LIBRARY:-}" ]; then
     sabrel_run_with_library() { "$build_dir/sabrel-run" --library "$SABREL_CLUSTER_LIBRARY" "$@"; }
@@ -45,12 +46,17 @@ trap cleanup EXIT
 rm -rf "$work"
 mkdir -p "$work"
 
+# Ports below the kernel's ephemeral range, which it hands to outgoing
+# connections; one that a listener holds is passed over.
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+ephemeral_low=32768
+read -r ephemeral_low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+[ "$ephemeral_low" -gt 11024 ] || ephemeral_low=11024
 taken=" "
 free_port() {
     local port
     while :; do
-        port=$((20000 + RANDOM % 40000))
+        port=$((10000 + RANDOM % (ephemeral_low - 10000)))
         case $taken in *" $port "*) continue ;; esac
         port_in_use "$port" || break
     done

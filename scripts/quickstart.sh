@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The quick start: builds Sabrel and its reference host sabrel-run, starts a
-# private MariaDB (127.0.0.1, a free port, its own data directory), sends
-# examples/quickstart.sql through sabrel-run, shows the rows it left with the
-# mariadb client, and stops the server again.
+# The quick start: installs what is missing (as root; otherwise it prints the
+# apt-get line), builds Sabrel and its reference host sabrel-run with the
+# release preset, starts a private MariaDB (127.0.0.1, a free port, its own
+# data directory), sends examples/quickstart.sql through sabrel-run, shows the
+# rows it left with the mariadb client, and stops the server again.
 #
 # usage: scripts/quickstart.sh [PORT]
 # With SABREL_SETTINGS="host#user#password#database" and PORT, it uses that
@@ -10,7 +11,7 @@
 set -euo pipefail
 SABREL_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$SABREL_ROOT/scripts/common.sh"
-build_dir=$SABREL_ROOT/build-release
+build_dir=$SABREL_ROOT/build/release
 example=$SABREL_ROOT/examples/quickstart.sql
 
 [ $# -le 1 ] || sabrel_die "usage: scripts/quickstart.sh [PORT]"
@@ -23,10 +24,11 @@ if [ -z "$settings" ] && [ -n "$port" ]; then
     sabrel_die "a port was given but SABREL_SETTINGS is not set (host#user#password#database)"
 fi
 
-packages=(cmake g++ pkg-config libmariadb-dev mariadb-client)
-[ -n "$settings" ] || packages+=(mariadb-server)
-sabrel_require_packages "${packages[@]}"
-sabrel_build "$build_dir" -DCMAKE_BUILD_TYPE=Release -DSABREL_BUILD_TESTS=OFF
+# The build's and the tests' packages: after this, the README's test command
+# (cmake --workflow --preset default) finds what it needs too.
+sabrel_require_packages cmake g++ pkg-config libmariadb-dev libgtest-dev mariadb-server \
+    mariadb-client
+sabrel_build_preset release sabrel-run
 
 client_cnf=$(mktemp)
 server_dir=$build_dir/quickstart-server
@@ -34,13 +36,13 @@ cleanup() {
     rm -f "$client_cnf"
     if [ -z "${SABREL_SETTINGS:-}" ]; then
         sabrel_say "==> stopping the private MariaDB"
-        env -u SABREL_TEST_HOST "$SABREL_ROOT/scripts/test-server.sh" stop "$server_dir"
+        "$SABREL_ROOT/scripts/test-server.sh" stop "$server_dir"
     fi
 }
 trap cleanup EXIT
 if [ -z "$settings" ]; then
     sabrel_say "==> starting a private MariaDB in $server_dir"
-    env -u SABREL_TEST_HOST "$SABREL_ROOT/scripts/test-server.sh" start "$server_dir"
+    "$SABREL_ROOT/scripts/test-server.sh" start "$server_dir" --private
     source "$server_dir/server.env"
     settings="$SABREL_TEST_HOST#$SABREL_TEST_USER#$SABREL_TEST_PASSWORD#$SABREL_TEST_DATABASE"
     port=$SABREL_TEST_PORT

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A private, throwaway MariaDB server for the tests and the quick start.
 #
-#   test-server.sh start DIR [--bind=ADDRESSES] [--tls=offer|require]
+#   test-server.sh start DIR [--private] [--bind=ADDRESSES] [--tls=offer|require]
 #                              initialise DIR/data, start mariadbd on 127.0.0.1
 #                              (or the comma-separated loopback ADDRESSES; the
 #                              first goes into the settings) and
@@ -16,11 +16,16 @@
 #   test-server.sh resume DIR  start a halted server again
 #
 # When SABREL_TEST_HOST, _PORT, _USER, _PASSWORD and _DATABASE are all set, the
-# caller has a server of its own: start and stop do nothing.
+# caller has a server of its own, and start without --private starts none.
+# Whatever the environment, stop, restart, halt and resume act only on a
+# server that this script started in DIR, which it knows by its process.
+#
+# The port is the kernel's to give out only in its ephemeral range; the
+# server takes one below it, and another when that one is taken.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop|restart|halt|resume DIR [--bind=ADDRESSES] [--tls=offer|require]" >&2
+    echo "usage: $0 start|stop|restart|halt|resume DIR [--private] [--bind=ADDRESSES] [--tls=offer|require]" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
@@ -29,8 +34,10 @@ dir=$(mkdir -p "$2" && cd "$2" && pwd)
 shift 2
 bind=127.0.0.1
 tls=
+private=
 for option in "$@"; do
     case $option in
+    --private) private=1 ;;
     --bind=*) bind=${option#--bind=} ;;
     --tls=offer | --tls=require) tls=${option#--tls=} ;;
     *) usage ;;
@@ -83,7 +90,14 @@ stop_server() {
     rm -rf "$dir/data" "$dir/tmp" "$dir/tls" "$pid_file" "$dir/server.env" "$dir/options"
 }
 
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+# A port below the kernel's ephemeral range, which it hands to outgoing
+# connections: there only a listener can hold it, and launch() sees that.
+candidate_port() {
+    local low=32768
+    read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+    [ "$low" -gt 11024 ] || low=11024
+    echo $((10000 + RANDOM % (low - 10000)))
+}
 
 # Starts mariadbd on DIR/data and port $1 and waits until it answers.
 # Returns 2 when the port was taken, 1 on any other failure.
@@ -149,11 +163,7 @@ start_server() {
 
     local attempt port
     for attempt in 1 2 3 4 5; do
-        port=$((20000 + RANDOM % 40000))
-        if port_in_use "$port"; then
-            port=
-            continue
-        fi
+        port=$(candidate_port)
         launch "$port" && break
         [ $? -eq 2 ] || die "mariadbd failed to start; see $dir/error.log"
         echo "test-server: port $port was taken, trying another (attempt $attempt)" >&2
@@ -198,17 +208,17 @@ resume_server() {
 
 case $action in
 start)
-    if external_server; then
+    if [ -z "$private" ] && external_server; then
         echo "test-server: using $SABREL_TEST_HOST:$SABREL_TEST_PORT, starting none" >&2
         exit 0
     fi
     start_server
     ;;
 stop)
-    external_server || stop_server
+    stop_server
     ;;
 restart | halt | resume)
-    external_server && die "a server of the caller's own is never stopped or restarted"
+    [ -f "$dir/options" ] || die "no server of this script's was started in $dir"
     [ "$action" = resume ] || halt_server
     [ "$action" = halt ] || resume_server
     ;;

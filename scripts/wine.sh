@@ -8,12 +8,12 @@
 # minute after its last program ends. Start one before running programs in
 # parallel: when each program starts its own, one that comes as another exits
 # loses its connection ("recvmsg: Connection reset by peer").
-# The prefix is $SABREL_WINEPREFIX, by default build-windows/wine-prefix; the
+# The prefix is $SABREL_WINEPREFIX, by default build/cache/wine-prefix; the
 # first run creates it (about 10 s). One 64-bit prefix runs 32- and 64-bit
 # programs alike; the program's own bitness picks the loader.
 set -euo pipefail
 SABREL_ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=${SABREL_WINEPREFIX:-$SABREL_ROOT/build-windows/wine-prefix}
+export WINEPREFIX=${SABREL_WINEPREFIX:-$SABREL_ROOT/build/cache/wine-prefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ $# -ge 1 ] || {
     echo "usage: $0 PROGRAM.exe [ARGS...] | --start-server" >&2

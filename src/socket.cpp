@@ -1,8 +1,9 @@
 #include "socket.h"
 
 #ifdef _WIN32
+#include <winsock2.h>  // before the headers that build on it
+
 #include <mstcpip.h>
-#include <winsock2.h>
 #include <ws2tcpip.h>
 #ifndef TCP_MAXRT
 #define TCP_MAXRT 5  // ws2ipdef.h of newer SDKs: seconds of retransmission before giving up

@@ -19,6 +19,7 @@ using Connecting = ServerTest;
 TEST(SilentServer, connect_gives_up_instead_of_holding_the_host) {
     int port = 0;
     const loopback::Socket listener = loopback::listen_on_free_port(port);
+    ASSERT_NE(port, 0) << "no loopback socket to listen on";
 
     const double handle = sbMySQL_Init();
     char settings[] = "127.0.0.1#sabrel#secret#shop";
@@ -64,11 +65,16 @@ TEST_P(FailedConnect, returns_zero_and_the_handle_can_still_be_freed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailedConnect,
-    ::testing::Values(
-        FailedConnectCase{"wrong_password", [](TestServer& s) { s.password += "-wrong"; }},
-        FailedConnectCase{"closed_port", [](TestServer& s) { s.port = loopback::closed_port(); }},
-        FailedConnectCase{"unknown_database",
-                          [](TestServer& s) { s.database += "_does_not_exist"; }}),
+    ::testing::Values(FailedConnectCase{"wrong_password",
+                                        [](TestServer& s) { s.password += "-wrong"; }},
+                      FailedConnectCase{"closed_port",
+                                        [](TestServer& s) {
+                                            s.port = loopback::closed_port();
+                                            ASSERT_NE(s.port, 0)
+                                                << "no loopback port could be bound";
+                                        }},
+                      FailedConnectCase{"unknown_database",
+                                        [](TestServer& s) { s.database += "_does_not_exist"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Connecting, connect_after_a_failed_one_succeeds_on_the_same_handle) {

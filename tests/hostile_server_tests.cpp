@@ -121,6 +121,7 @@ TEST_P(HostileServer, asking_for_a_file_in_reply_to_a_statement_gets_nothing) {
     const std::string path = temporary_file(secret);
 
     HostilePeer peer(path);
+    ASSERT_NE(peer.port(), 0) << "no loopback socket to listen on";
     const double handle = sbMySQL_Init();
     char settings[] = "127.0.0.1#sabrel#any#shop";
     ASSERT_EQ(sbMySQL_Polacz(handle, settings, peer.port()), handle);

@@ -28,15 +28,22 @@ void start_sockets() {}
 constexpr int kNoSignal = MSG_NOSIGNAL;
 #endif
 
+// A socket bound to 127.0.0.1 and a port the system chose; port 0 and an
+// invalid socket when any step failed.
 Socket bound_socket(int& port) {
     start_sockets();
+    port = 0;
     const Socket fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (!valid(fd)) return fd;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close_socket(fd);
+        return static_cast<Socket>(-1);
+    }
     port = ntohs(address.sin_port);
     return fd;
 }
@@ -45,7 +52,11 @@ Socket bound_socket(int& port) {
 
 Socket listen_on_free_port(int& port) {
     const Socket fd = bound_socket(port);
-    listen(fd, 8);
+    if (valid(fd) && listen(fd, 8) != 0) {
+        close_socket(fd);
+        port = 0;
+        return static_cast<Socket>(-1);
+    }
     return fd;
 }
 

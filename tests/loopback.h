@@ -14,9 +14,11 @@ using Socket = std::uintptr_t;  // SOCKET
 using Socket = int;
 #endif
 
-// A socket listening on 127.0.0.1 and a port the system chose; `port` gets it.
+// A socket listening on 127.0.0.1 and a port the system chose; `port` gets
+// it, or 0 when the socket could not be made.
 Socket listen_on_free_port(int& port);
-// A loopback port with nothing listening: bound a moment ago, now released.
+// A loopback port with nothing listening: bound a moment ago, now released;
+// 0 when none could be bound.
 int closed_port();
 // The next connection, with reads that give up after `seconds`; or -1 cast
 // to Socket once the listener was shut down.

@@ -150,11 +150,7 @@ int mysql_get_optionv(MYSQL* mysql, enum mysql_option option, void* arg, ...) {
 // Every connection stays up, idle in autocommit mode, with no socket to look
 // at; no statement fails, returns rows or changes the session.
 my_socket STDCALL mysql_get_socket(MYSQL*) {
-#ifdef _WIN32
-    return INVALID_SOCKET;
-#else
-    return -1;
-#endif
+    return MARIADB_INVALID_SOCKET;
 }
 my_bool mariadb_get_infov(MYSQL*, enum mariadb_value value, void* arg, ...) {
     if (value != MARIADB_CONNECTION_SERVER_STATUS) return 1;

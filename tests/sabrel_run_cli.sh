@@ -93,19 +93,19 @@ expect settings_dash_without_environment 2 "SABREL_SETTINGS is not set" "" -- \
     env -u SABREL_SETTINGS "$sabrel_run" - "$port" "$work/good.sql"
 expect port_out_of_range 2 "PORT must be a whole number" "" -- \
     "$sabrel_run" "$good_settings" 65536 "$work/good.sql"
-expect help_says_statements_go_one_way 0 "" "" -- \
-    sh -c '"$1" --help | grep -q "Statements go one way"' sh "$sabrel_run"
+# --help answers on standard output and exits 0 without connecting: nothing
+# lands, and standard error stays empty.
+expect help_connects_to_nothing 0 EMPTY "" -- \
+    sh -c '"$1" --help "$2" "$3" "$4" | grep -q "^usage: sabrel-run"' sh "$sabrel_run" \
+    "$good_settings" "$port" "$work/good.sql"
 
 if [ -n "${SABREL_RUN_EMULATOR:-}" ]; then
-    # Windows: a DLL in another folder finds libmariadb.dll beside itself, and
-    # without it the message names what is missing.
+    # Windows: Sabrel.dll carries the client library inside, so it works alone
+    # in any folder.
     build_bin=$(dirname "$1")
-    mkdir -p "$work/elsewhere" "$work/lonely"
-    cp "$build_bin/Sabrel.dll" "$build_bin/libmariadb.dll" "$work/elsewhere/"
+    mkdir -p "$work/lonely"
     cp "$build_bin/Sabrel.dll" "$work/lonely/"
-    expect library_in_another_folder_with_its_client_library 0 "sent 2 statements" "1,2" -- \
-        "$sabrel_run" --library "$work/elsewhere/Sabrel.dll" "$good_settings" "$port" "$work/good.sql"
-    expect library_without_its_client_library 2 "a DLL it needs is missing: put libmariadb.dll" "" -- \
+    expect library_alone_in_another_folder 0 "sent 2 statements" "1,2" -- \
         "$sabrel_run" --library "$work/lonely/Sabrel.dll" "$good_settings" "$port" "$work/good.sql"
 fi
 

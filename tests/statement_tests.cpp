@@ -164,9 +164,10 @@ TEST_F(Statements, statement_larger_than_a_mebibyte_lands) {
     sbMySQL_Free(handle);
 }
 
-// No connection to send over: the client library refuses, and the export
+// No connection to send over: the statement reaches no server, and the export
 // still returns 0 and leaves the handle to sbMySQL_Free.
-TEST_F(Statements, statement_without_a_connection_returns_zero) {
+TEST_F(Statements, statement_without_a_connection_reaches_no_server) {
+    use_table("sabrel_unconnected", "id INT");
     const struct {
         const char* name;
         const char* password_suffix;  // null: never connect
@@ -179,11 +180,15 @@ TEST_F(Statements, statement_without_a_connection_returns_zero) {
             std::vector<char> settings = wrong.settings();
             ASSERT_EQ(sbMySQL_Polacz(handle, settings.data(), wrong.port), 0.0) << c.name;
         }
-        EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "SELECT 1"), 0) << c.name;
+        EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "INSERT INTO sabrel_unconnected VALUES (1)"), 0)
+            << c.name;
         EXPECT_EQ(sbMySQL_Free(handle), 0.0) << c.name;
     }
+    EXPECT_EQ(ids(), "");
 }
 
+// The server ends the session; the statements after it still return 0, land
+// on a new connection, and the handle is freed as any other.
 TEST_F(Statements, connection_killed_by_the_server_returns_zero_and_frees) {
     use_table("sabrel_killed", "id INT");
     const double handle = connected_handle();
@@ -193,6 +198,7 @@ TEST_F(Statements, connection_killed_by_the_server_returns_zero_and_frees) {
     EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "INSERT INTO sabrel_killed VALUES (1)"), 0);
     EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, "INSERT INTO sabrel_killed VALUES (2)"), 0);
     EXPECT_EQ(sbMySQL_Free(handle), 0.0);
+    EXPECT_EQ(ids(), "1,2");
 }
 
 }  // namespace

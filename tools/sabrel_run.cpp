@@ -1,8 +1,9 @@
 // sabrel-run: the reference host. Loads the library at run time as any host
 // does, looks its four exports up by name, and sends the statements of SQL
 // scripts over one connection.
+#include "platform.h"
 #include "sabrel.h"
-#include "sql_split.h"
+#include "script_reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,19 +15,6 @@
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -181,26 +169,9 @@ void close_inputs(std::vector<Input>& inputs) {
     }
 }
 
-// A file that goes away when it is closed.
-std::FILE* temporary_file() {
-#ifdef _WIN32
-    // The C runtime's tmpfile() writes to the root of the drive, which
-    // ordinary users may not.
-    char directory[MAX_PATH + 1], path[MAX_PATH + 1];
-    const DWORD length = GetTempPathA(sizeof directory, directory);
-    if (length == 0 || length > MAX_PATH || !GetTempFileNameA(directory, "sbr", 0, path)) {
-        errno = EACCES;
-        return nullptr;
-    }
-    return std::fopen(path, "w+bTD");
-#else
-    return std::tmpfile();
-#endif
-}
-
 // A copy of all of `from`, to be read twice; null with errno set on failure.
 std::FILE* copy_aside(std::FILE* from) {
-    std::FILE* copy = temporary_file();
+    std::FILE* copy = sabrel::platform::temporary_file();
     if (!copy) return nullptr;
     char buffer[65536];
     std::size_t got;
@@ -216,11 +187,6 @@ std::FILE* copy_aside(std::FILE* from) {
     return copy;
 }
 
-bool is_regular_file(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFREG;
-}
-
 // Regular files are opened by each pass in turn (a run may name more files
 // than a process may hold open). Standard input, pipes and devices
 // (<(zcat dump.sql.gz)) give their bytes once: they are copied aside now.
@@ -230,7 +196,7 @@ bool prepare_inputs(const std::vector<std::string>& files, std::vector<Input>& i
         const bool standard_input = file == "-";
         input.name = standard_input ? "standard input" : file;
         if (!standard_input) input.path = file;
-        if (standard_input || !is_regular_file(file)) {
+        if (standard_input || !sabrel::platform::is_regular_file(file)) {
             std::FILE* stream = standard_input ? stdin : std::fopen(file.c_str(), "rb");
             input.copy = stream ? copy_aside(stream) : nullptr;
             const int error = errno;
@@ -282,92 +248,20 @@ struct Library {
 
 constexpr char kLibraryFile[] = SABREL_LIBRARY_FILE;
 
-#ifdef _WIN32
-using Module = HMODULE;
-// An absolute path, loaded so that the DLLs it needs (libmariadb.dll) are
-// looked for in its own folder, not only in the program's.
-Module open_module(const std::string& path) {
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) return LoadLibraryA(path.c_str());
-    return LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-void* find_symbol(Module module, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(module, name));
-}
-// The system's words for the failure, and what it most likely means.
-std::string load_error(const std::string& path) {
-    const DWORD error = GetLastError();
-    char* text = nullptr;
-    FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = text ? text : "";
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    message += " (error " + std::to_string(error) + ")";
-    const bool exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (error == ERROR_MOD_NOT_FOUND && exists) {
-        message +=
-            "; the file is there, so a DLL it needs is missing: put libmariadb.dll "
-            "of the same bitness beside it";
-    } else if (error == ERROR_BAD_EXE_FORMAT) {
-        message += sizeof(void*) == 4 ? "; this 32-bit program needs the 32-bit Sabrel.dll"
-                                      : "; this 64-bit program needs the 64-bit Sabrel.dll";
-    }
-    return message;
-}
-std::string program_directory() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string full(path, length);
-    return full.substr(0, full.find_last_of("\\/") + 1);
-}
-// Installs put Sabrel.dll beside the program, in bin.
-std::vector<std::string> default_library_paths() {
-    return {program_directory() + kLibraryFile};
-}
-#else
-using Module = void*;
-Module open_module(const std::string& path) {
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-void* find_symbol(Module module, const char* name) {
-    return dlsym(module, name);
-}
-std::string load_error(const std::string&) {
-    const char* error = dlerror();
-    return error ? error : "unknown error";
-}
-std::string program_directory() {
-    std::vector<char> path(4096);
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (length <= 0) return "./";
-    std::string full(path.data(), static_cast<std::size_t>(length));
-    return full.substr(0, full.rfind('/') + 1);
-}
-// The library beside the program (the build tree), else where an install puts it.
-std::vector<std::string> default_library_paths() {
-    const std::string directory = program_directory();
-    return {directory + kLibraryFile, directory + SABREL_RELATIVE_LIBDIR + "/" + kLibraryFile};
-}
-#endif
-
 bool load_library(const std::string& requested, Library& library) {
     std::vector<std::string> candidates =
-        requested.empty() ? default_library_paths() : std::vector<std::string>{requested};
-    Module module = nullptr;
+        requested.empty()
+            ? sabrel::platform::default_library_paths(kLibraryFile, SABREL_RELATIVE_LIBDIR)
+            : std::vector<std::string>{requested};
+    sabrel::platform::Module module = nullptr;
     std::string path, errors;
     for (const std::string& candidate : candidates) {
-        module = open_module(candidate);
+        module = sabrel::platform::open_module(candidate);
         if (module) {
             path = candidate;
             break;
         }
-        std::string error = load_error(candidate);
+        std::string error = sabrel::platform::load_error(candidate);
         if (error.rfind(candidate + ": ", 0) == 0) error.erase(0, candidate.size() + 2);
         errors += "\n  " + candidate + ": " + error;
     }
@@ -384,7 +278,7 @@ bool load_library(const std::string& requested, Library& library) {
                    {"sbMySQL_WyslijZapytanie", reinterpret_cast<void**>(&library.send)},
                    {"sbMySQL_Free", reinterpret_cast<void**>(&library.free)}};
     for (const auto& entry : exports) {
-        *entry.slot = find_symbol(module, entry.name);
+        *entry.slot = sabrel::platform::find_symbol(module, entry.name);
         if (!*entry.slot) {
             fail(kExitUsage, path + " has no export " + entry.name + ": not a Sabrel library");
             return false;
@@ -429,7 +323,7 @@ class Progress {
 };
 
 int run(const Options& options, std::vector<Input>& inputs) {
-    const bool terminal = isatty(fileno(stderr)) != 0;
+    const bool terminal = sabrel::platform::is_terminal(stderr);
     Progress progress(!options.quiet && (options.progress || terminal), terminal);
 
     // First pass: everything is read and checked, and nothing kept, before
@@ -496,9 +390,7 @@ int run(const Options& options, std::vector<Input>& inputs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);  // scripts are read as bytes, as files are
-#endif
+    sabrel::platform::read_standard_input_as_bytes();
     Options options;
     if (const int status = parse_arguments(argc, argv, options); status >= 0) return status;
 

@@ -36,17 +36,6 @@ class StreamLines final : public LineSource {
     int error_ = 0;
 };
 
-// Text held in memory.
-class TextLines final : public LineSource {
-  public:
-    explicit TextLines(std::string_view text) : text_(text) {}
-    bool next(std::string& line) override;
-
-  private:
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
-
 struct ScriptError {
     std::string file;
     long line = 0;
@@ -78,7 +67,7 @@ struct ScriptError {
 //   place; the delimiter it leaves stays. exit or quit in it ends only it.
 // - go, \g, ego, \G: end the statement.  clear, \c: drop the statement so far.
 // - exit, quit, \q: end the input (the statement so far is still sent).
-// - charset, \C: becomes SET NAMES; the splitter then takes big5, cp932, gbk
+// - charset, \C: becomes SET NAMES; the reader then takes big5, cp932, gbk
 //   and sjis characters whole.
 // - sandbox, \-: from then on, source is refused.
 // - help, \h, ?, edit, \e, nopager, \n, notee, \t, nowarning, \w, pager, \P,
@@ -136,17 +125,5 @@ class ScriptReader {
     std::vector<std::string> open_files_;  // the chain of sources, to catch cycles
     ScriptError error_;
 };
-
-struct SplitResult {
-    std::vector<std::string> statements;
-    // Set when the text cannot be split: then `statements` must not be used.
-    std::string error;
-    int error_line = 0;
-
-    bool ok() const { return error.empty(); }
-};
-
-// Splits one script held in memory; `sources` false refuses source commands.
-SplitResult split_sql(std::string_view text, bool sources = true);
 
 }  // namespace sabrel

@@ -1,4 +1,6 @@
-#include "sql_split.h"
+#include "script_reader.h"
+
+#include "platform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +9,6 @@
 #include <cstring>
 #include <optional>
 #include <utility>
-
-#ifndef _WIN32
-#include <climits>
-#endif
 
 namespace sabrel {
 namespace {
@@ -90,20 +88,6 @@ std::string quote_identifier(const std::string& name) {
     return quoted + "`";
 }
 
-// Where a file is, whatever path led to it, so that a cycle shows.
-std::string identity(const std::string& path) {
-#ifdef _WIN32
-    char full[_MAX_PATH];
-    if (!_fullpath(full, path.c_str(), sizeof full)) return path;
-    std::string id(full);
-    for (char& c : id) c = lower(c == '/' ? '\\' : c);
-    return id;
-#else
-    char full[PATH_MAX];
-    return realpath(path.c_str(), full) ? std::string(full) : path;
-#endif
-}
-
 }  // namespace
 
 bool StreamLines::next(std::string& line) {
@@ -141,17 +125,6 @@ bool StreamLines::next(std::string& line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     }
-}
-
-bool TextLines::next(std::string& line) {
-    if (at_ >= text_.size()) return false;
-    std::size_t end = text_.find('\n', at_);
-    const bool has_end = end != std::string_view::npos;
-    if (!has_end) end = text_.size();
-    line.assign(text_.substr(at_, end - at_));
-    at_ = has_end ? end + 1 : end;
-    if (has_end && !line.empty() && line.back() == '\r') line.pop_back();
-    return true;
 }
 
 struct ScriptReader::Input {
@@ -231,7 +204,7 @@ bool ScriptReader::read(LineSource& input, const std::string& name, const std::s
     sandbox_ = false;
     statement_.clear();
     open_files_.clear();
-    if (!path.empty()) open_files_.push_back(identity(path));
+    if (!path.empty()) open_files_.push_back(platform::file_identity(path));
     Input file;
     file.name = name;
     const Outcome outcome = read_input(input, file);
@@ -487,7 +460,7 @@ ScriptReader::Outcome ScriptReader::source(std::string_view text, Input& file) {
     if (path.rfind("~/", 0) == 0) {
         if (const char* home = std::getenv("HOME")) path = home + path.substr(1);
     }
-    const std::string id = identity(path);
+    const std::string id = platform::file_identity(path);
     for (const std::string& open : open_files_) {
         if (open == id) return fail(file, line, "'" + path + "' sources itself");
     }
@@ -546,20 +519,6 @@ void ScriptReader::send() {
 ScriptReader::Outcome ScriptReader::fail(const Input& file, long line, std::string message) {
     error_ = {file.name, line, std::move(message)};
     return Outcome::failed;
-}
-
-SplitResult split_sql(std::string_view text, bool sources) {
-    SplitResult result;
-    ScriptReader reader(
-        [&](const std::string& statement) { result.statements.push_back(statement); });
-    if (!sources) reader.refuse_sources();
-    TextLines lines(text);
-    if (!reader.read(lines, "text")) {
-        result.statements.clear();
-        result.error = reader.error().message;
-        result.error_line = static_cast<int>(reader.error().line);
-    }
-    return result;
 }
 
 }  // namespace sabrel

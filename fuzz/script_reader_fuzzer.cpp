@@ -1,7 +1,7 @@
-// Feeds arbitrary bytes to sabrel-run's statement splitter: it reads files a
+// Feeds arbitrary bytes to sabrel-run's script reader: it reads files a
 // user hands it, so no input may crash it, and whatever it returns must keep
 // its promises. It sources no files: the bytes could name any.
-#include "sql_split.h"
+#include "script_text.h"
 
 #include <algorithm>
 #include <cctype>

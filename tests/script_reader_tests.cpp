@@ -1,6 +1,6 @@
-// The splitter of sabrel-run against what the mariadb client sends for the
+// The script reader of sabrel-run against what the mariadb client sends for the
 // same script (the expectations were read from a server's general log).
-#include "sql_split.h"
+#include "script_text.h"
 
 #include <gtest/gtest.h>
 
@@ -176,9 +176,9 @@ const SplitCase kCases[] = {
     {"nul_byte", "SELECT 1;\nSELECT '\0';"s, {}, "NUL", 2},
 };
 
-class SqlSplit : public ::testing::TestWithParam<SplitCase> {};
+class ReadScript : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SqlSplit, splits_as_the_mariadb_client_does) {
+TEST_P(ReadScript, splits_as_the_mariadb_client_does) {
     const SplitCase& c = GetParam();
     const sabrel::SplitResult result = sabrel::split_sql(c.script);
     if (*c.error) {
@@ -191,7 +191,7 @@ TEST_P(SqlSplit, splits_as_the_mariadb_client_does) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SqlSplit, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ReadScript, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Inputs of one run: each starts with ";" and out of sandbox mode, but the
