@@ -183,6 +183,10 @@ CREATE USER 'sabrel'@'localhost' IDENTIFIED BY '$password';
 GRANT ALL ON \`sabrel\\_test%\`.* TO 'sabrel'@'127.%', 'sabrel'@'localhost';
 CREATE USER 'sabrel_admin'@'127.%' IDENTIFIED BY '$admin_password';
 GRANT ALL ON *.* TO 'sabrel_admin'@'127.%';
+-- root, without a password, reaches the server through its socket in DIR only.
+SET @drop = (SELECT CONCAT('DROP USER ', GROUP_CONCAT(QUOTE(user), '@', QUOTE(host)))
+             FROM mysql.user WHERE user = 'root' AND host <> 'localhost');
+EXECUTE IMMEDIATE @drop;
 SQL
     cat >"$dir/server.env" <<ENV
 SABREL_TEST_HOST=${bind%%,*}
