@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Gathers the real SQL scripts that the differential test runs through the
 # mariadb client and through sabrel-run: those the server package installs,
-# and those MariaDB's test suite feeds its client (from the package
-# mariadb-test-data, downloaded, not installed). Kept by the server's version,
-# so a rerun costs a lookup.
+# those MariaDB's test suite feeds its client (from the package
+# mariadb-test-data), and schemas with stored routines and triggers that
+# other projects ship (zoneminder, freeradius-config), whose chunks between
+# two custom delimiters hold several statements. Packages are downloaded,
+# not installed. Kept by the server's version, so a rerun costs a lookup.
 #
 # usage: scripts/client-corpus.sh DEST SERVER_SCRIPT...
-# Leaves DEST/server/SERVER_SCRIPT (from /usr/share/mysql) and DEST/mysql-test/...;
-# the differential test lists which it runs. CTest runs this as a fixture.
+# Leaves DEST/server/SERVER_SCRIPT (from /usr/share/mysql), DEST/mysql-test/...
+# and DEST/debian/...; the differential test lists which it runs. CTest runs
+# this as a fixture.
 set -euo pipefail
 SABREL_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$SABREL_ROOT/scripts/common.sh"
@@ -22,23 +25,40 @@ sabrel_require_packages mariadb-server
 version=$(dpkg-query -W -f='${Version}' mariadb-server)
 [ "$(cat "$dest/.version" 2>/dev/null)" = "$version" ] && exit 0
 
-rm -rf "$dest/server" "$dest/mysql-test" "$dest/download"
+rm -rf "$dest/server" "$dest/mysql-test" "$dest/debian" "$dest/download"
 mkdir -p "$dest/server" "$dest/download"
 for script in "${server_scripts[@]}"; do
     cp "/usr/share/mysql/$script" "$dest/server/" ||
         sabrel_die "the server package no longer installs /usr/share/mysql/$script"
 done
 
-sabrel_say "==> downloading mariadb-test-data $version for its SQL scripts"
-download() { (cd "$dest/download" && apt-get download -qq "mariadb-test-data=$version") >/dev/null 2>&1; }
+packages=("mariadb-test-data=$version" zoneminder freeradius-config)
+sabrel_say "==> downloading ${packages[*]} for their SQL scripts"
+download() { (cd "$dest/download" && apt-get download -qq "${packages[@]}") >/dev/null 2>&1; }
 if ! download; then
-    [ "$(id -u)" -eq 0 ] || sabrel_die "apt-get download mariadb-test-data=$version failed"
-    apt-get update -qq && download || sabrel_die "apt-get download mariadb-test-data=$version failed"
+    [ "$(id -u)" -eq 0 ] || sabrel_die "apt-get download ${packages[*]} failed"
+    apt-get update -qq && download || sabrel_die "apt-get download ${packages[*]} failed"
 fi
-dpkg-deb --fsys-tarfile "$dest"/download/mariadb-test-data_*.deb |
-    tar -x -C "$dest/download" --wildcards './usr/share/mysql/mysql-test/*.sql'
+extract() { dpkg-deb --fsys-tarfile "$dest"/download/"$1"_*.deb | tar -x -C "$dest/download" --wildcards "$2"; }
+extract mariadb-test-data './usr/share/mysql/mysql-test/*.sql'
 mv "$dest/download/usr/share/mysql/mysql-test" "$dest/mysql-test"
+mkdir -p "$dest/debian"
+extract zoneminder './usr/share/zoneminder/db/*.sql'
+mv "$dest/download/usr/share/zoneminder/db" "$dest/debian/zoneminder"
+extract freeradius-config './etc/freeradius/3.0/mods-config/sql/*/mysql/*.sql'
+mv "$dest/download/etc/freeradius/3.0/mods-config/sql" "$dest/debian/freeradius"
 rm -rf "$dest/download"
+
+# ZoneMinder's schema sources its triggers from where the package installs
+# them; here they are in the same folder. Its update scripts run on that schema: a
+# script of ours creates it and runs the ones whose chunks hold a DROP and a
+# CREATE TRIGGER each.
+sed -i 's|^source /usr/share/zoneminder/db/triggers.sql|source zoneminder/triggers.sql|' \
+    "$dest/debian/zoneminder/zm_create.sql"
+# Sources are found from the working directory, as the client finds them.
+for script in zm_create zm_update-1.31.26 zm_update-1.31.27 zm_update-1.31.35 zm_update-1.31.36; do
+    echo "source zoneminder/$script.sql"
+done >"$dest/debian/zoneminder/updates.sql"
 
 # This one tests the client's error for a DELIMITER without a delimiter,
 # which sabrel-run refuses before it sends anything: the copy goes without

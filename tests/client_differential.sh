@@ -2,9 +2,13 @@
 # usage: client_differential.sh SABREL_RUN DIR SCRIPT...
 # Runs each SCRIPT (a path relative to DIR, where both programs run, so that
 # its source commands find their files) through `mariadb --force` and through
-# sabrel-run, and compares what the server received from each, in order, as
-# its general log shows it. The client's own USE (a SELECT DATABASE() and an
-# Init DB) counts as the statement USE `db`.
+# sabrel-run, and compares what each left on the server: every table with
+# its rows, view, trigger, routine and event (tests/describe_server.py); and
+# what the server received from each, in order, as its general log shows it.
+# The client's own USE (a SELECT DATABASE() and an Init DB) counts as the
+# statement USE `db`. The client sends a chunk of several statements as one
+# text, which sabrel-run sends as the statements it holds: the logs are
+# compared as one text, cut at every ";".
 #
 # The server must be private to this test: it turns the general log on and
 # the scripts may change anything.
@@ -30,12 +34,17 @@ settings=$(settings_for "$db")
 
 sql -e "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = ON"
 
-# Each run starts from an empty database of its own, and with the databases
-# that the test suite's scripts take for granted (a failed USE leaves no trace
-# in the general log).
+# Each run starts from an empty database of its own and, of all others, only
+# the server's own and those that the test suite's scripts take for granted,
+# empty (a failed USE leaves no trace in the general log). Scripts that change
+# the server's own schemas do the same to them on each run.
 fresh_start() {
-    sql -e "DROP DATABASE IF EXISTS $db; CREATE DATABASE $db;
-            CREATE DATABASE IF NOT EXISTS test; CREATE DATABASE IF NOT EXISTS mtr;
+    local database
+    for database in $(sql -e "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME
+                              NOT IN ('mysql', 'sys', 'information_schema', 'performance_schema')"); do
+        sql -e "DROP DATABASE \`$database\`"
+    done
+    sql -e "CREATE DATABASE $db; CREATE DATABASE test; CREATE DATABASE mtr;
             TRUNCATE TABLE mysql.general_log"
 }
 
@@ -75,10 +84,17 @@ for line in sys.stdin.read().splitlines():
     if not client and use and use.group(1).replace("``", "`") not in databases:
         text = missing
     rows.append(text)
-for text in rows:
-    print(text.replace("\\", "\\\\").replace("\n", "\\n"))
+# One statement a line, its line ends written \\n; cut at every ";", so that
+# a chunk sent whole and its statements sent one by one read alike.
+for piece in re.split(r";", ";".join(rows)):
+    piece = piece.strip()
+    if piece:
+        print(piece.replace("\\", "\\\\").replace("\n", "\\n"))
 ' "$@"
 }
+
+# What the server holds, in a form to compare.
+describe() { SABREL_CLIENT_CNF=$client_cnf python3 "$(dirname "$0")/describe_server.py"; }
 
 failures=0
 for script in "$@"; do
@@ -88,18 +104,27 @@ for script in "$@"; do
         >/dev/null 2>&1 || true
     client=$(received)
     client=$(DATABASES=$(sql -e "SHOW DATABASES") readable --client <<<"$client")
+    client_effects=$(describe)
     fresh_start
     (cd "$dir" && SABREL_SETTINGS=$settings "$sabrel_run" --quiet - "$SABREL_TEST_PORT" "$script") ||
         fail "sabrel-run exited with $? on $script"
     bridge=$(received)
     bridge=$(DATABASES=$(sql -e "SHOW DATABASES") readable <<<"$bridge")
+    bridge_effects=$(describe)
     count=$(printf '%s' "$client" | grep -c '' || true)
-    if [ "$client" = "$bridge" ]; then
-        echo "same: $script ($count statements)"
+    objects=$(printf '%s' "$client_effects" | grep -c '^\(table\|view\|routine\|trigger\|event\) ' || true)
+    if [ "$client" = "$bridge" ] && [ "$client_effects" = "$bridge_effects" ]; then
+        echo "same: $script ($count statements; $objects tables, views, routines, triggers and events)"
         continue
     fi
     failures=$((failures + 1))
-    echo "DIFFERENT: $script; first differences (< mariadb, > sabrel-run):"
-    diff <(printf '%s\n' "$client") <(printf '%s\n' "$bridge") | head -n 20 || true
+    if [ "$client_effects" != "$bridge_effects" ]; then
+        echo "DIFFERENT EFFECTS: $script; first differences (< mariadb, > sabrel-run):"
+        diff <(printf '%s\n' "$client_effects") <(printf '%s\n' "$bridge_effects") | head -n 20 || true
+    fi
+    if [ "$client" != "$bridge" ]; then
+        echo "DIFFERENT STATEMENTS: $script; first differences (< mariadb, > sabrel-run):"
+        diff <(printf '%s\n' "$client") <(printf '%s\n' "$bridge") | head -n 20 || true
+    fi
 done
-[ "$failures" -eq 0 ] || fail "$failures of $# scripts reached the server differently"
+[ "$failures" -eq 0 ] || fail "$failures of $# scripts differ"

@@ -83,6 +83,27 @@ if [ -z "${SABREL_RUN_EMULATOR:-}" ]; then
         sh -c 'cat "$5" | "$1" "$2" "$3" "$4" /dev/stdin' sh "$sabrel_run" "$good_settings" \
         "$port" "$work/good.sql" "$work/stdin.sql"
 fi
+if [ -z "${SABREL_RUN_EMULATOR:-}" ]; then
+    # A sourced FIFO or pipe gives its bytes once too: the checking pass keeps
+    # them for the sending pass, which would otherwise wait for ever.
+    mkfifo "$work/fifo.sql"
+    printf 'source %s\n' "$work/fifo.sql" >"$work/sources_fifo.sql"
+    printf 'source /dev/stdin\n' >"$work/sources_stdin.sql"
+    expect sourced_fifo_is_read_once 0 "sent 3 statements" "1,2,6" -- \
+        sh -c '{ timeout 60 sh -c "echo \"INSERT INTO $1 VALUES (6);\" >$2" & } &&
+               exec timeout 60 "$3" "$4" "$5" "$6" "$7"' sh $table "$work/fifo.sql" \
+        "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/sources_fifo.sql"
+    expect sourced_pipe_is_read_once 0 "sent 3 statements" "1,2,4" -- \
+        sh -c 'cat | timeout 60 "$@"' sh "$sabrel_run" "$good_settings" "$port" "$work/good.sql" \
+        "$work/sources_stdin.sql"
+    # Endless or oversized input stops in the checking pass.
+    expect nul_bytes_without_end_send_nothing 2 "standard input:1: a NUL byte" "" -- \
+        sh -c 'timeout 60 "$@" </dev/zero' sh "$sabrel_run" "$good_settings" "$port" \
+        "$work/good.sql" -
+    expect statement_over_a_gibibyte_sends_nothing 2 "standard input:1: a statement over 1 GiB" "" -- \
+        sh -c 'head -c 1100000000 /dev/zero | tr "\0" x | timeout 120 "$@"' sh "$sabrel_run" \
+        "$good_settings" "$port" "$work/good.sql" -
+fi
 expect broken_sourced_file_sends_nothing 2 "$work/broken.sql:3: unterminated string" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/sources_broken.sql"
 expect library_that_does_not_exist 2 "^  $work/no-such-library.so: (cannot open|Module not found)" "" -- \

@@ -81,9 +81,11 @@ const SplitCase kCases[] = {
     {"quoted_delimiters_lose_their_quotes",
      "delimiter ':'\nSELECT 1:\nDELIMITER \"$$\" # note\nSELECT 2$$",
      {"SELECT 1", "SELECT 2"}},
+    // The chunk "SELECT 2; SELECT 3" holds two statements: the server runs
+    // them one by one.
     {"short_delimiter_command_anywhere",
      "SELECT 1; \\d //\nSELECT 2; SELECT 3//",
-     {"SELECT 1", "SELECT 2; SELECT 3"}},
+     {"SELECT 1", "SELECT 2", "SELECT 3"}},
     // Long forms only start a statement: inside one they are text.
     {"go_and_ego_end_a_statement",
      "SELECT 1 \\g SELECT 2\\G\nSELECT 3\ngo\n;\ngo\nSELECT 4;",
@@ -142,6 +144,47 @@ const SplitCase kCases[] = {
      {"/*!50003 CREATE*/ /*!50003 TRIGGER t BEFORE INSERT ON x FOR EACH ROW BEGIN SET NEW.a = 1; "
       "END */",
       "SELECT 1"}},
+    // Text between two delimiters that holds several statements: the client
+    // sends it as one, for the server to run in its multi-statement mode; the
+    // library's connection runs one statement per call, so each goes alone.
+    {"drop_and_create_procedure_between_two_delimiters",
+     "DELIMITER $$\nDROP PROCEDURE IF EXISTS p;\nCREATE PROCEDURE p () BEGIN SELECT ';'; "
+     "SELECT 2; END$$\nDELIMITER ;\n",
+     {"DROP PROCEDURE IF EXISTS p", "CREATE PROCEDURE p () BEGIN SELECT ';'; SELECT 2; END"}},
+    {"statements_then_a_trigger_with_a_definer",
+     "DELIMITER //\nSET @x = 'a;b'; SET @y = \"c\\\";d\";\n"
+     "CREATE DEFINER=`root`@`%` TRIGGER t AFTER INSERT ON x FOR EACH ROW BEGIN UPDATE y "
+     "SET n = n + 1; END//",
+     {"SET @x = 'a;b'", "SET @y = \"c\\\";d\"",
+      "CREATE DEFINER=`root`@`%` TRIGGER t AFTER INSERT ON x FOR EACH ROW BEGIN UPDATE y SET n = n "
+      "+ 1; END"}},
+    {"routine_without_begin_after_a_drop",
+     "DELIMITER ;;\nDROP FUNCTION IF EXISTS f; "
+     "CREATE OR REPLACE FUNCTION f() RETURNS INT RETURN 1;;",
+     {"DROP FUNCTION IF EXISTS f", "CREATE OR REPLACE FUNCTION f() RETURNS INT RETURN 1"}},
+    {"compound_statements_outside_routines",
+     "DELIMITER //\nDROP TABLE IF EXISTS t; BEGIN NOT ATOMIC SELECT 1; END//\nIF 1 THEN SELECT 1; "
+     "END IF//\nSET @n = 0; lbl: LOOP SET @n = @n + 1; IF @n > 2 THEN LEAVE lbl; END IF; END LOOP "
+     "lbl//\n/*!50003 SET @z = 1 */; /*!50003 CREATE*/ /*!50003 EVENT e ON SCHEDULE EVERY 1 DAY DO "
+     "BEGIN DELETE FROM t; END */ //",
+     {"DROP TABLE IF EXISTS t", "BEGIN NOT ATOMIC SELECT 1; END", "IF 1 THEN SELECT 1; END IF",
+      "SET @n = 0", "lbl: LOOP SET @n = @n + 1; IF @n > 2 THEN LEAVE lbl; END IF; END LOOP lbl",
+      "/*!50003 SET @z = 1 */",
+      "/*!50003 CREATE*/ /*!50003 EVENT e ON SCHEDULE EVERY 1 DAY DO BEGIN DELETE FROM t; END */"}},
+    {"one_statement_between_two_delimiters_goes_as_written",
+     "DELIMITER //\nSELECT 1;//\nCREATE PROCEDURE p() BEGIN SELECT 1; END;//\nSELECT 'a;b'//",
+     {"SELECT 1;", "CREATE PROCEDURE p() BEGIN SELECT 1; END;", "SELECT 'a;b'"}},
+    {"compound_body_followed_by_more_text",
+     "SELECT 1;\nDELIMITER $$\nDROP PROCEDURE p; CREATE PROCEDURE p() BEGIN SELECT 1; END;\n"
+     "SELECT 2$$",
+     {},
+     "compound statement",
+     3},
+    {"routine_without_begin_followed_by_more_text",
+     "DELIMITER $$\nCREATE FUNCTION f() RETURNS INT RETURN 1; SELECT 2$$",
+     {},
+     "compound statement",
+     2},
 
     {"unterminated_string", "SELECT 1;\nSELECT 'x\n;\n", {}, "unterminated string", 2},
     {"unterminated_string_ending_in_an_escaped_quote",
@@ -198,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadScript, ::testing::ValuesIn(kCases),
 // connection keeps the character set that one of them chose.
 TEST(ScriptReader, inputs_start_afresh_but_for_the_charset) {
     Statements sent;
-    sabrel::ScriptReader reader([&](const std::string& statement) { sent.push_back(statement); });
+    sabrel::ScriptReader reader(
+        [&](const char* statement, std::size_t length) { sent.emplace_back(statement, length); });
     const std::string first = "\\-\n\\C gbk\ndelimiter //\n";
     const std::string second = "SELECT '\x95\\';\nsource /nonexistent.sql\n";
     sabrel::TextLines first_lines(first), second_lines(second);
@@ -245,7 +289,7 @@ TEST_F(SourceFiles, that_source_themselves_are_an_error_where_the_cycle_closes) 
     const std::string a = (folder_ / "a.sql").string();
     const std::string b = write("b.sql", "SELECT 'b';\n\nsource " + a + "\n");
     write("a.sql", "SELECT 'a';\nsource " + b + "\n");
-    sabrel::ScriptReader reader([](const std::string&) {});
+    sabrel::ScriptReader reader([](const char*, std::size_t) {});
     const std::string script = "source " + a + "\n";
     sabrel::TextLines lines(script);
     ASSERT_FALSE(reader.read(lines, "main"));

@@ -13,7 +13,7 @@ namespace sabrel {
 class TextLines final : public LineSource {
   public:
     explicit TextLines(std::string_view text) : text_(text) {}
-    bool next(std::string& line) override;
+    bool next(Text& text, bool& complete) override;
 
   private:
     std::string_view text_;

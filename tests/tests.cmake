@@ -243,9 +243,18 @@ if(SABREL_BUILD_TOOLS)
             COMMAND ${differential} "${corpus}/server" ${server_scripts})
         add_test(NAME sabrel_run_sends_what_the_mariadb_client_sends_test_suite_scripts
             COMMAND ${differential} "${corpus}/mysql-test" ${suite_scripts})
+        # Schemas that other projects ship in Debian, with stored routines and
+        # triggers: ZoneMinder's, with its update scripts whose chunks hold a
+        # DROP TRIGGER and a CREATE TRIGGER each, and FreeRADIUS's.
+        add_test(NAME sabrel_run_leaves_what_the_mariadb_client_leaves_debian_schemas
+            COMMAND ${differential} "${corpus}/debian"
+                    zoneminder/updates.sql freeradius/main/mysql/schema.sql
+                    freeradius/main/mysql/process-radacct.sql freeradius/ippool/mysql/schema.sql
+                    freeradius/ippool/mysql/procedure.sql freeradius/ippool-dhcp/mysql/procedure.sql)
         set_tests_properties(sabrel_run_sends_what_the_mariadb_client_sends_small_cases
             sabrel_run_sends_what_the_mariadb_client_sends_server_scripts
             sabrel_run_sends_what_the_mariadb_client_sends_test_suite_scripts
+            sabrel_run_leaves_what_the_mariadb_client_leaves_debian_schemas
             PROPERTIES FIXTURES_REQUIRED "client_server;client_corpus" RESOURCE_LOCK client_server
             LABELS tool TIMEOUT 600
             ENVIRONMENT "SABREL_TEST_SERVER_ENV=${PROJECT_BINARY_DIR}/client-server/server.env")

@@ -40,12 +40,16 @@ const char kHelp[] =
     "use, source, go, clear, exit, charset, and their short forms \\d, \\u, \\.,\n"
     "\\g, \\c, \\q, \\C...). Commands about the client's screen (tee, pager,\n"
     "prompt, warnings...) are ignored; system and connect are refused. Each FILE\n"
-    "starts with the delimiter ';'.\n"
+    "starts with the delimiter ';'. Text between two delimiters that holds several\n"
+    "statements (DROP PROCEDURE p; CREATE PROCEDURE p() BEGIN ... END$$) is sent\n"
+    "one statement at a time, as the server would run it.\n"
     "\n"
     "Everything is read and checked before connecting, and read again to send:\n"
-    "an unreadable file, a broken quote or comment, or a command in error stops\n"
-    "the run, naming the file and line, before anything is sent. Standard input\n"
-    "is copied to a temporary file first.\n"
+    "an unreadable file, a broken quote or comment, a statement over 1 GiB, or a\n"
+    "command in error stops the run, naming the file and line, before anything\n"
+    "is sent. What can be read only once (standard input, a pipe, a FIFO) is\n"
+    "copied to a temporary file as it is checked.\n"
+
     "\n"
     "Statements go one way: the library reports nothing of their outcome, so this\n"
     "program cannot tell which of them the server accepted. Exit status 0 means\n"
@@ -157,9 +161,14 @@ std::string describe_target(const std::string& settings, std::int32_t port) {
 }
 
 struct Input {
-    std::string name;           // for messages
-    std::string path;           // empty for standard input
-    std::FILE* copy = nullptr;  // standard input, copied to be read twice
+    std::string name;  // for messages
+    std::string path;  // empty for standard input
+    // Standard input, pipes and devices (<(zcat dump.sql.gz)) give their
+    // bytes once: the checking pass keeps a copy of what it read, which the
+    // sending pass reads. Regular files are opened by each pass in turn (a
+    // run may name more files than a process may hold open).
+    bool once = false;
+    std::FILE* copy = nullptr;
 };
 
 void close_inputs(std::vector<Input>& inputs) {
@@ -169,71 +178,143 @@ void close_inputs(std::vector<Input>& inputs) {
     }
 }
 
-// A copy of all of `from`, to be read twice; null with errno set on failure.
-std::FILE* copy_aside(std::FILE* from) {
-    std::FILE* copy = sabrel::platform::temporary_file();
-    if (!copy) return nullptr;
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, from)) > 0) {
-        if (std::fwrite(buffer, 1, got, copy) != got) break;
-    }
-    const int error = errno;
-    if (std::ferror(from) || std::ferror(copy) || std::fflush(copy) != 0) {
-        std::fclose(copy);
-        errno = error ? error : EIO;
-        return nullptr;
-    }
-    return copy;
-}
-
-// Regular files are opened by each pass in turn (a run may name more files
-// than a process may hold open). Standard input, pipes and devices
-// (<(zcat dump.sql.gz)) give their bytes once: they are copied aside now.
-bool prepare_inputs(const std::vector<std::string>& files, std::vector<Input>& inputs) {
+std::vector<Input> name_inputs(const std::vector<std::string>& files) {
+    std::vector<Input> inputs;
     for (const std::string& file : files) {
         Input input;
         const bool standard_input = file == "-";
         input.name = standard_input ? "standard input" : file;
         if (!standard_input) input.path = file;
-        if (standard_input || !sabrel::platform::is_regular_file(file)) {
-            std::FILE* stream = standard_input ? stdin : std::fopen(file.c_str(), "rb");
-            input.copy = stream ? copy_aside(stream) : nullptr;
-            const int error = errno;
-            if (stream && !standard_input) std::fclose(stream);
-            if (!input.copy) {
-                fail(kExitUsage, "cannot read " + input.name + ": " + std::strerror(error) +
-                                     "; nothing was sent");
+        input.once = standard_input || !sabrel::platform::is_regular_file(file);
+        inputs.push_back(input);
+    }
+    return inputs;
+}
+
+// A copy that the checking pass writes, or null with errno set.
+std::FILE* new_copy() {
+    return sabrel::platform::temporary_file();
+}
+
+// After the checking pass: the copy holds all that was read, or errno is set.
+bool copy_written(std::FILE* copy) {
+    if (std::fflush(copy) == 0 && !std::ferror(copy)) return true;
+    if (!errno) errno = EIO;
+    return false;
+}
+
+// The files that scripts source, opened alike by both passes. What gives its
+// bytes once (a FIFO, a pipe, a device) is copied by the checking pass as it
+// reads it, as inputs named on the command line are; the sending pass reads
+// those copies, in the order the checking pass opened them.
+class SourcedFiles final : public sabrel::SourceFiles {
+  public:
+    SourcedFiles() = default;
+    SourcedFiles(const SourcedFiles&) = delete;
+    SourcedFiles& operator=(const SourcedFiles&) = delete;
+    ~SourcedFiles() override {
+        for (const Opened& opened : opened_) {
+            if (opened.copy) std::fclose(opened.copy);
+        }
+    }
+
+    // After the checking pass: the copies hold what was read, or `error`
+    // tells why not. From then on the files are opened again, as they were
+    // the first time.
+    bool replay(std::string& error) {
+        for (const Opened& opened : opened_) {
+            if (opened.copy && !copy_written(opened.copy)) {
+                error = "cannot copy " + opened.path + ": " + std::strerror(errno);
                 return false;
             }
         }
-        inputs.push_back(input);
+        replaying_ = true;
+        return true;
     }
-    return true;
-}
+
+    std::FILE* open(const std::string& path, std::FILE*& copy, std::string& error) override {
+        copy = nullptr;
+        if (replaying_) {
+            if (next_ >= opened_.size() || opened_[next_].path != path) {
+                error = "it was not sourced there when the input was checked";
+                return nullptr;
+            }
+            std::FILE* kept = opened_[next_++].copy;
+            if (!kept) return SourceFiles::open(path, copy, error);
+            std::rewind(kept);
+            return kept;
+        }
+        if (sabrel::platform::is_regular_file(path)) {
+            std::FILE* stream = SourceFiles::open(path, copy, error);
+            if (stream) opened_.push_back({path, nullptr});
+            return stream;
+        }
+        std::FILE* kept = new_copy();
+        if (!kept) {
+            error = std::string("no temporary file for a copy: ") + std::strerror(errno);
+            return nullptr;
+        }
+        opened_.push_back({path, kept});  // closed with the others, even when unused
+        std::FILE* stream = SourceFiles::open(path, copy, error);
+        copy = kept;
+        return stream;
+    }
+
+    void close(std::FILE* stream) override {
+        if (replaying_) {
+            for (const Opened& opened : opened_) {
+                if (opened.copy == stream) return;  // read from its start again on a later pass
+            }
+        }
+        SourceFiles::close(stream);
+    }
+
+  private:
+    struct Opened {
+        std::string path;
+        std::FILE* copy;  // null: a regular file, opened again by its path
+    };
+    std::vector<Opened> opened_;
+    std::size_t next_ = 0;
+    bool replaying_ = false;
+};
 
 // Reads the inputs from their start and splits them, handing each statement
 // to `emit`. False on an input error, which it prints with `consequence`.
-bool split_inputs(std::vector<Input>& inputs, const sabrel::ScriptReader::Emit& emit,
+bool split_inputs(std::vector<Input>& inputs, SourcedFiles& sourced,
+                  const sabrel::ScriptReader::Emit& emit,
                   const std::function<std::string()>& consequence) {
     sabrel::ScriptReader reader(emit);
+    reader.open_sources_with(sourced);
     for (Input& input : inputs) {
-        std::FILE* stream = input.copy ? input.copy : std::fopen(input.path.c_str(), "rb");
-        if (!stream) {
+        const auto cannot_read = [&] {
             fail(kExitUsage,
                  "cannot read " + input.name + ": " + std::strerror(errno) + "; " + consequence());
             return false;
+        };
+        std::FILE* stream = nullptr;
+        std::FILE* copy = nullptr;
+        if (input.copy) {
+            stream = input.copy;  // the sending pass
+            std::rewind(stream);
+        } else {
+            stream = input.path.empty() ? stdin : std::fopen(input.path.c_str(), "rb");
+            if (!stream) return cannot_read();
+            if (input.once && !(copy = input.copy = new_copy())) {
+                if (stream != stdin) std::fclose(stream);
+                return cannot_read();
+            }
         }
-        std::rewind(stream);
-        sabrel::StreamLines lines(stream);
+        sabrel::StreamLines lines(stream, copy);
         const bool read = reader.read(lines, input.name, input.path);
-        if (!input.copy) std::fclose(stream);
+        if (stream != input.copy && stream != stdin) std::fclose(stream);
         if (!read) {
             const sabrel::ScriptError& error = reader.error();
             fail(kExitUsage, error.file + ":" + std::to_string(error.line) + ": " + error.message +
                                  "; " + consequence());
             return false;
         }
+        if (copy && !copy_written(copy)) return cannot_read();
         if (reader.quit()) break;  // exit or quit: what follows is not read
     }
     return true;
@@ -329,13 +410,19 @@ int run(const Options& options, std::vector<Input>& inputs) {
     // First pass: everything is read and checked, and nothing kept, before
     // anything is sent.
     std::size_t total = 0, largest = 0;
-    const auto checked = [&](const std::string& statement) {
+    const auto checked = [&](const char*, std::size_t length) {
         ++total;
-        largest = std::max(largest, statement.size());
+        largest = std::max(largest, length);
         progress.update(
             false, [&](double) { return "checking, " + std::to_string(total) + " statements"; });
     };
-    if (!split_inputs(inputs, checked, [] { return "nothing was sent"; })) return kExitUsage;
+    SourcedFiles sourced;
+    if (!split_inputs(inputs, sourced, checked, [] { return "nothing was sent"; })) {
+        return kExitUsage;
+    }
+    if (std::string error; !sourced.replay(error)) {
+        return fail(kExitUsage, error + "; nothing was sent");
+    }
     progress.finish();
     const double check_seconds = progress.seconds();
 
@@ -344,10 +431,7 @@ int run(const Options& options, std::vector<Input>& inputs) {
 
     const double handle = library.init();
     if (handle == 0.0) return fail(kExitConnect, "the library could not create a connection");
-    // The library writes into the settings it is given.
-    std::vector<char> settings(options.settings.begin(), options.settings.end());
-    settings.push_back('\0');
-    if (library.connect(handle, settings.data(), options.port) == 0.0) {
+    if (library.connect(handle, options.settings.c_str(), options.port) == 0.0) {
         library.free(handle);
         return fail(kExitConnect,
                     "could not connect to " + describe_target(options.settings, options.port) +
@@ -358,8 +442,8 @@ int run(const Options& options, std::vector<Input>& inputs) {
     // Second pass: read again, and send as the statements come.
     progress.restart();
     std::size_t sent = 0;
-    const auto send = [&](const std::string& statement) {
-        library.send(handle, statement.c_str());
+    const auto send = [&](const char* statement, std::size_t) {
+        library.send(handle, statement);
         ++sent;
         progress.update(sent == total, [&](double seconds) {
             return std::to_string(sent) + "/" + std::to_string(total) + " statements, " +
@@ -370,7 +454,7 @@ int run(const Options& options, std::vector<Input>& inputs) {
         return "the input changed after it was checked: " + std::to_string(sent) + " of " +
                std::to_string(total) + " statements were sent";
     };
-    const bool complete = split_inputs(inputs, send, changed);
+    const bool complete = split_inputs(inputs, sourced, send, changed);
     library.free(handle);
     progress.finish();
     if (!complete) return kExitUsage;
@@ -394,9 +478,8 @@ int main(int argc, char** argv) {
     Options options;
     if (const int status = parse_arguments(argc, argv, options); status >= 0) return status;
 
-    std::vector<Input> inputs;
-    const bool prepared = prepare_inputs(options.files, inputs);
-    const int status = prepared ? run(options, inputs) : kExitUsage;
+    std::vector<Input> inputs = name_inputs(options.files);
+    const int status = run(options, inputs);
     close_inputs(inputs);
     return status;
 }

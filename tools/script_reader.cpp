@@ -90,41 +90,84 @@ std::string quote_identifier(const std::string& name) {
 
 }  // namespace
 
-bool StreamLines::next(std::string& line) {
-    line.clear();
-    bool any = false;
-    for (;;) {
-        if (begin_ == end_) {
-            begin_ = 0;
-            end_ = std::fread(block_.data(), 1, block_.size(), stream_);
-            if (end_ == 0) {
-                if (std::ferror(stream_)) {
-                    error_ = errno ? errno : EIO;
-                    return false;
-                }
-                return any;
+Text::~Text() {
+    std::free(data_);
+}
+
+bool Text::reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return true;
+    // Half again as much: with realloc, a large buffer's pages are moved,
+    // not copied, so growing costs no second copy of the text.
+    std::size_t grown = std::max(capacity, capacity_ + capacity_ / 2);
+    void* data = std::realloc(data_, grown);
+    if (!data && grown > capacity) data = std::realloc(data_, grown = capacity);
+    if (!data) return false;
+    data_ = static_cast<char*>(data);
+    capacity_ = grown;
+    return true;
+}
+
+bool Text::append(const char* bytes, std::size_t length) {
+    if (!reserve(size_ + length + 1)) return false;
+    if (length) std::memcpy(data_ + size_, bytes, length);
+    size_ += length;
+    return true;
+}
+
+bool StreamLines::next(Text& text, bool& complete) {
+    complete = false;
+    if (begin_ == end_) {
+        begin_ = 0;
+        end_ = std::fread(block_.data(), 1, block_.size(), stream_);
+        if (copy_ && end_ > 0 && std::fwrite(block_.data(), 1, end_, copy_) != end_) {
+            error_ = errno ? errno : EIO;
+            return false;
+        }
+        if (end_ == 0) {
+            if (std::ferror(stream_)) {
+                error_ = errno ? errno : EIO;
+                return false;
             }
+            // The end of the input: the line so far, if any, ends here.
+            complete = true;
+            const bool mid_line = line_length_ > 0;
+            line_length_ = 0;
+            return mid_line;
         }
-        any = true;
-        const char* start = block_.data() + begin_;
-        const std::size_t left = end_ - begin_;
-        const void* found = std::memchr(start, '\n', left);
-        if (!found) {
-            // A NUL byte ends the line early: it is an error to the reader,
-            // and no line of a binary file (/dev/zero) has to be held whole.
-            const void* nul = std::memchr(start, '\0', left);
-            const std::size_t length = nul ? static_cast<const char*>(nul) - start + 1 : left;
-            line.append(start, length);
-            begin_ += length;
-            if (nul) return true;
-            continue;
-        }
-        const std::size_t length = static_cast<const char*>(found) - start;
-        line.append(start, length);
-        begin_ += length + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
     }
+    const char* start = block_.data() + begin_;
+    const std::size_t left = end_ - begin_;
+    const void* found = std::memchr(start, '\n', left);
+    const std::size_t length = found ? static_cast<const char*>(found) - start : left;
+    if (line_length_ + length > kMaxStatement + (std::size_t{1} << 20)) {
+        error_ = EFBIG;
+        return false;
+    }
+    if (!text.append(start, length)) {
+        error_ = ENOMEM;
+        return false;
+    }
+    begin_ += length;
+    line_length_ += length;
+    if (found) {
+        ++begin_;
+        // A "\r" before the "\n" goes with the line end.
+        if (line_length_ > 0 && text.data()[text.size() - 1] == '\r') text.resize(text.size() - 1);
+        line_length_ = 0;
+        complete = true;
+    }
+    return true;
+}
+
+std::FILE* SourceFiles::open(const std::string& path, std::FILE*& copy, std::string& error) {
+    copy = nullptr;
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) error = std::strerror(errno);
+    return stream;
+}
+
+void SourceFiles::close(std::FILE* stream) {
+    std::fclose(stream);
 }
 
 struct ScriptReader::Input {
@@ -201,8 +244,10 @@ bool ScriptReader::read(LineSource& input, const std::string& name, const std::s
     // Each input the caller names starts afresh, but for the character set,
     // which the connection keeps.
     delimiter_ = ";";
+    lexer_.set_delimiter(delimiter_);
     sandbox_ = false;
-    statement_.clear();
+    text_.resize(0);
+    base_ = start_ = write_ = 0;
     open_files_.clear();
     if (!path.empty()) open_files_.push_back(platform::file_identity(path));
     Input file;
@@ -212,24 +257,77 @@ bool ScriptReader::read(LineSource& input, const std::string& name, const std::s
     return outcome != Outcome::failed;
 }
 
+namespace {
+
+// Bytes looked at past the current one, at most: "/*M!" and a delimiter.
+constexpr std::size_t kLookahead = kMaxDelimiter + 1;
+
+// Whether a line begins with the name of one of the client's commands: such a
+// line is read whole before it is looked at.
+bool begins_with_command(std::string_view text) {
+    std::size_t k = 0;
+    while (k < text.size() && is_space(text[k])) ++k;
+    std::size_t end = k;
+    while (end < text.size() &&
+           (std::isalpha(static_cast<unsigned char>(text[end])) || text[end] == '?')) {
+        ++end;
+    }
+    const std::string_view word = text.substr(k, end - k);
+    for (const ScriptReader::Command& command : kCommands) {
+        if (equal_ignoring_case(word, command.name)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ScriptReader::read_rest_of_line(LineSource& input, bool& complete) {
+    while (!complete) {
+        const std::size_t from = text_.size();
+        if (!input.next(text_, complete)) break;
+        if (std::memchr(text_.data() + from, '\0', text_.size() - from)) return false;
+        if (text_.size() - start_ > kMaxStatement) return false;
+    }
+    complete = true;
+    return true;
+}
+
 ScriptReader::Outcome ScriptReader::read_input(LineSource& input, Input& file) {
-    std::string line;
     Outcome outcome = Outcome::next;
-    while (outcome == Outcome::next && input.next(line)) {
+    while (outcome == Outcome::next) {
+        const std::size_t begin = text_.size();
+        bool complete = false;
+        if (!input.next(text_, complete)) break;
         ++file.line;
-        if (file.line == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        if (line.find('\0') != std::string::npos) {
+        // Enough of the line for the looks at its start.
+        while (!complete && text_.size() - begin < kLookahead && input.next(text_, complete)) {
+        }
+        if (std::memchr(text_.data() + begin, '\0', text_.size() - begin)) {
             return fail(file, file.line, "a NUL byte, which no statement can carry");
         }
-        const Command* command = nullptr;
-        if (statement_.empty() && !file.in_comment && !file.in_string) {
-            command = named_command(line);
+        std::size_t pos = begin;
+        if (file.line == 1 && view(begin, text_.size()).substr(0, 3) == "\xEF\xBB\xBF") pos += 3;
+        if (start_ == write_ && !file.in_comment && !file.in_string &&
+            begins_with_command(view(pos, text_.size()))) {
+            if (!read_rest_of_line(input, complete)) {
+                return fail(file, file.line, "a NUL byte, or a line over 1 GiB");
+            }
+            if (const Command* command = named_command(view(pos, text_.size()))) {
+                const std::string line(view(pos, text_.size()));  // running it may move text_
+                text_.resize(begin);
+                outcome = run(*command, line, file);
+                continue;
+            }
         }
-        outcome = command ? run(*command, line, file) : add_line(line, file);
+        outcome = add_line(input, file, pos, complete);
+        compact(text_.size());
+        text_.resize(write_);
     }
     if (outcome == Outcome::failed) return outcome;
     if (const int error = input.read_error()) {
-        return fail(file, file.line + 1, std::string("cannot read: ") + std::strerror(error));
+        return fail(file, file.line + 1,
+                    error == EFBIG ? "a line over 1 GiB, longer than any statement can be"
+                                   : std::string("cannot read: ") + std::strerror(error));
     }
     if (file.in_string) {
         const char* kind = file.in_string == '`' ? "identifier" : "string";
@@ -237,107 +335,190 @@ ScriptReader::Outcome ScriptReader::read_input(LineSource& input, Input& file) {
                     std::string("unterminated ") + kind + " (" + file.in_string + "...)");
     }
     if (file.in_comment) return fail(file, file.comment_line, "unterminated comment (/*...)");
-    send();
-    return outcome;
+    return send(file) == Outcome::failed ? Outcome::failed : outcome;
 }
 
-ScriptReader::Outcome ScriptReader::add_line(const std::string& line, Input& file) {
-    if (line.empty() && statement_.empty()) return Outcome::next;
-    std::string out;  // this line's text, not yet in statement_
+// The statement so far moves down to the start of this input's space, and the
+// line's unread rest, from `pos`, right after it; returns where that rest now
+// begins. Each byte moves about once: a statement is moved when one before it
+// on the same line was sent, and the rest is a few bytes.
+std::size_t ScriptReader::compact(std::size_t pos) {
+    char* data = text_.data();
+    const std::size_t length = write_ - start_;
+    if (start_ > base_) {
+        std::memmove(data + base_, data + start_, length);
+        start_ = base_;
+        write_ = base_ + length;
+    }
+    const std::size_t rest = text_.size() - pos;
+    if (pos != write_) std::memmove(data + write_, data + pos, rest);
+    text_.resize(write_ + rest);
+    return write_;
+}
+
+ScriptReader::Outcome ScriptReader::add_line(LineSource& input, Input& file, std::size_t pos,
+                                             bool complete) {
+    if (complete && pos == text_.size() && start_ == write_) return Outcome::next;
     bool need_space = false;
     bool in_executable_comment = false;
-    const std::size_t end = line.size();
-    const auto at = [&](std::size_t k) { return k < end ? line[k] : '\0'; };
-    const auto flush = [&] {
-        statement_ += out;
-        out.clear();
+    bool dropped = false;            // the rest of the line is a comment
+    std::size_t out_start = write_;  // this line's text since the last flush
+    // This line's text goes on, from `from`; in place, or moved down over
+    // what comments and commands took out.
+    const auto put = [&](std::size_t from, std::size_t length) {
+        if (write_ == start_) statement_line_ = file.line;
+        if (write_ != from) std::memmove(text_.data() + write_, text_.data() + from, length);
+        write_ += length;
     };
-    for (std::size_t pos = 0; pos < end; ++pos) {
-        char c = line[pos];
-        if (is_space(c) && out.empty() && statement_.empty()) continue;
-        if (const std::size_t length = multibyte_length(line, pos)) {
-            if (!file.in_comment) out.append(line, pos, length);
-            pos += length - 1;
-            continue;
-        }
-        if (!file.in_comment && c == '\\' && file.in_string != '`') {
-            c = at(++pos);
-            if (pos >= end) break;
-            if (file.in_string || c == 'N') {  // \N is NULL
-                out += '\\';
-                out += c;
+    for (;;) {
+        std::size_t end = text_.size();
+        // Short of the line's end, a few bytes stay unread for the looks ahead.
+        std::size_t limit = complete ? end : end > pos + kLookahead ? end - kLookahead : pos;
+        while (!dropped && pos < limit) {
+            const char* data = text_.data();
+            const auto at = [&](std::size_t k) { return k < end ? data[k] : '\0'; };
+            const char c = data[pos];
+            if (write_ == start_ && is_space(c)) {
+                ++pos;
                 continue;
             }
-            const Command* command = short_command(c);
-            if (!command) {
-                return fail(file, file.line, std::string("unknown command '\\") + c + "'");
-            }
-            flush();
-            const Outcome outcome = run(*command, std::string_view(line).substr(pos - 1), file);
-            if (outcome != Outcome::next) return outcome;
-            if (command->takes_argument) {  // skip it, to the next delimiter
-                if (in_executable_comment) {
-                    for (++pos; pos < end && !(line[pos] == '*' && at(pos + 1) == '/'); ++pos) {
-                    }
-                    --pos;
-                } else {
-                    for (++pos; pos < end && !starts_with(line, pos, delimiter_); ++pos) {
-                    }
-                    pos = pos >= end ? end - 1 : pos + delimiter_.size() - 1;
+            if (!need_space) {  // a run that none of the rules below concerns
+                const bool whole_string = file.in_string && lexer_.charset() == Charset::ascii_safe;
+                const std::size_t run =
+                    file.in_comment  ? lexer_.skip_comment(data, pos, limit)
+                    : whole_string   ? lexer_.skip_string_body(data, pos, limit, file.in_string)
+                    : file.in_string ? lexer_.skip_string(data, pos, limit, file.in_string)
+                                     : lexer_.skip_text(data, pos, limit);
+                if (run > pos) {
+                    if (!file.in_comment) put(pos, run - pos);
+                    pos = run;
+                    continue;
                 }
             }
-        } else if (!file.in_comment && !file.in_string && starts_with(line, pos, delimiter_)) {
-            pos += delimiter_.size() - 1;
-            flush();
-            if (const Command* command = named_command(statement_)) {
-                std::string text;  // the command, which is no statement
-                text.swap(statement_);
+            if (const std::size_t length = lexer_.multibyte_length(data, pos, end)) {
+                if (!file.in_comment) put(pos, length);
+                pos += length;
+                continue;
+            }
+            if (!file.in_comment && c == '\\' && file.in_string != '`') {
+                if (pos + 1 >= end) {  // a backslash that ends the line goes
+                    pos = end;
+                    break;
+                }
+                const char name = data[pos + 1];
+                if (file.in_string || name == 'N') {  // \N is NULL
+                    put(pos, 2);
+                    pos += 2;
+                    continue;
+                }
+                const Command* command = short_command(name);
+                if (!command) {
+                    return fail(file, file.line, std::string("unknown command '\\") + name + "'");
+                }
+                // A command's argument runs to the end of its line, at most.
+                if (!complete && !read_rest_of_line(input, complete)) {
+                    return fail(file, file.line, "a NUL byte, or a line over 1 GiB");
+                }
+                end = limit = text_.size();
+                out_start = write_;
+                const std::string text(view(pos, std::min(end, pos + (std::size_t{1} << 16))));
                 const Outcome outcome = run(*command, text, file);
                 if (outcome != Outcome::next) return outcome;
+                data = text_.data();
+                ++pos;                          // at the command's letter
+                if (command->takes_argument) {  // skip it, to the next delimiter
+                    if (in_executable_comment) {
+                        for (++pos; pos < end && !(data[pos] == '*' && at(pos + 1) == '/'); ++pos) {
+                        }
+                        --pos;
+                    } else {
+                        for (++pos; pos < end && !starts_with(view(0, end), pos, delimiter_);
+                             ++pos) {
+                        }
+                        pos = pos >= end ? end - 1 : pos + delimiter_.size() - 1;
+                    }
+                }
+                ++pos;
+            } else if (!file.in_comment && !file.in_string && c == delimiter_[0] &&
+                       starts_with(view(0, end), pos, delimiter_)) {
+                pos += delimiter_.size();
+                if (const Command* command = named_command(statement())) {
+                    const std::string text(statement());  // the command, which is no statement
+                    write_ = start_;
+                    const Outcome outcome = run(*command, text, file);
+                    if (outcome != Outcome::next) return outcome;
+                } else if (send(file) == Outcome::failed) {
+                    return Outcome::failed;
+                }
+                out_start = write_;
+            } else if (!file.in_comment && !file.in_string &&
+                       (c == '#' ||
+                        (c == '-' && at(pos + 1) == '-' &&
+                         (is_space(at(pos + 2)) || at(pos + 2) == '\0' || write_ == start_)))) {
+                out_start = write_;
+                dropped = true;  // a comment to the line end
+            } else if (!file.in_string && c == '/' && at(pos + 1) == '*' &&
+                       !(at(pos + 2) == '!' || (at(pos + 2) == 'M' && at(pos + 3) == '!'))) {
+                pos += 2;
+                if (!file.in_comment) file.comment_line = file.line;
+                file.in_comment = true;
+                out_start = write_;
+            } else if (file.in_comment && !in_executable_comment && c == '*' &&
+                       at(pos + 1) == '/') {
+                pos += 2;
+                file.in_comment = false;
+                out_start = write_;
+                need_space = true;
             } else {
-                send();
-            }
-        } else if (!file.in_comment && !file.in_string &&
-                   (c == '#' || (c == '-' && at(pos + 1) == '-' &&
-                                 (is_space(at(pos + 2)) || at(pos + 2) == '\0' ||
-                                  (statement_.empty() && out.empty()))))) {
-            flush();
-            break;  // a comment to the line end
-        } else if (!file.in_string && c == '/' && at(pos + 1) == '*' &&
-                   !(at(pos + 2) == '!' || (at(pos + 2) == 'M' && at(pos + 3) == '!'))) {
-            ++pos;
-            if (!file.in_comment) file.comment_line = file.line;
-            file.in_comment = true;
-            flush();
-        } else if (file.in_comment && !in_executable_comment && c == '*' && at(pos + 1) == '/') {
-            ++pos;
-            file.in_comment = false;
-            flush();
-            need_space = true;
-        } else {
-            if (!file.in_string && c == '/' && at(pos + 1) == '*' && at(pos + 2) == '!') {
-                in_executable_comment = true;
-            } else if (!file.in_string && in_executable_comment && c == '*' && at(pos + 1) == '/') {
-                in_executable_comment = false;
-            }
-            if (c == file.in_string) {
-                file.in_string = 0;
-            } else if (!file.in_comment && !file.in_string && (c == '\'' || c == '"' || c == '`')) {
-                file.in_string = c;
-                file.string_line = file.line;
-            }
-            if (!file.in_comment) {
-                if (need_space && !is_space(c)) out += ' ';
-                need_space = false;
-                out += c;
+                if (!file.in_string && c == '/' && at(pos + 1) == '*' && at(pos + 2) == '!') {
+                    in_executable_comment = true;
+                } else if (!file.in_string && in_executable_comment && c == '*' &&
+                           at(pos + 1) == '/') {
+                    in_executable_comment = false;
+                }
+                if (c == file.in_string) {
+                    file.in_string = 0;
+                } else if (!file.in_comment && !file.in_string &&
+                           (c == '\'' || c == '"' || c == '`')) {
+                    file.in_string = c;
+                    file.string_line = file.line;
+                }
+                if (!file.in_comment) {
+                    // A comment's place keeps words apart: a space, where
+                    // the comment freed at least two bytes.
+                    if (need_space && !is_space(c)) text_.data()[write_++] = ' ';
+                    need_space = false;
+                    put(pos, 1);
+                }
+                ++pos;
             }
         }
+        if (write_ - start_ > kMaxStatement) {
+            return fail(file, statement_line_,
+                        "a statement over 1 GiB, more than any server takes (its "
+                        "max_allowed_packet is at most 1 GiB)");
+        }
+        if (complete) break;
+        // More of the line, after what is still needed of it.
+        pos = compact(dropped ? text_.size() : pos);
+        const std::size_t from = text_.size();
+        if (!input.next(text_, complete)) {
+            if (input.read_error()) return Outcome::next;  // read_input reports it
+            complete = true;
+        }
+        if (std::memchr(text_.data() + from, '\0', text_.size() - from)) {
+            return fail(file, file.line, "a NUL byte, which no statement can carry");
+        }
+        if (dropped) text_.resize(from);
     }
-    if (!out.empty() || !statement_.empty()) {
+    if (write_ > start_ && !file.in_comment &&
+        (!is_delimiter_command(view(out_start, write_)) || file.in_string)) {
         // A line that sets the delimiter after a statement on the same line
-        // waits, as it is, for that statement's delimiter.
-        if (!is_delimiter_command(out) || file.in_string || file.in_comment) out += '\n';
-        if (!file.in_comment) statement_ += out;
+        // waits, as it is, for that statement's delimiter; others end in a
+        // line end.
+        if (!text_.reserve(write_ + 2)) return fail(file, file.line, "out of memory");
+        text_.data()[write_++] = '\n';
+        if (write_ > text_.size()) text_.resize(write_);
     }
     return Outcome::next;
 }
@@ -347,23 +528,20 @@ const ScriptReader::Command* ScriptReader::named_command(std::string_view text) 
     std::size_t start = 0;
     while (start < text.size() && is_space(text[start])) ++start;
     text.remove_prefix(start);
-    if (text.find("\\g") != std::string_view::npos ||
-        (text.find(delimiter_) != std::string_view::npos && !is_delimiter_command(text))) {
-        return nullptr;  // the line is read character by character instead
-    }
-    const std::size_t name_end = std::min(text.find(' '), text.find('\t'));
-    std::string_view name = text.substr(0, name_end);
-    bool has_argument = false;
-    if (name_end != std::string_view::npos) {
-        std::size_t k = name_end;
-        while (k < text.size() && is_space(text[k])) ++k;
-        has_argument = k < text.size();
-    }
+    std::size_t name_end = 0;
+    while (name_end < text.size() && text[name_end] != ' ' && text[name_end] != '\t') ++name_end;
+    const std::string_view name = text.substr(0, name_end);
+    std::size_t k = name_end;
+    while (k < text.size() && is_space(text[k])) ++k;
+    const bool has_argument = k < text.size();
     for (const Command& command : kCommands) {
-        if (equal_ignoring_case(name, command.name) &&
-            (!has_argument || (command.takes_argument && argument(text)))) {
-            return &command;
+        if (!equal_ignoring_case(name, command.name)) continue;
+        // Looked at only now: a statement's whole text may be long.
+        if (text.find("\\g") != std::string_view::npos ||
+            (text.find(delimiter_) != std::string_view::npos && !is_delimiter_command(text))) {
+            return nullptr;  // the line is read character by character instead
         }
+        if (!has_argument || (command.takes_argument && argument(text))) return &command;
     }
     return nullptr;
 }
@@ -375,11 +553,10 @@ ScriptReader::Outcome ScriptReader::run(const Command& command, std::string_view
         case Command::ignored:
             return Outcome::next;
         case Command::clear:
-            statement_.clear();
+            write_ = start_;
             return Outcome::next;
         case Command::go:
-            send();
-            return Outcome::next;
+            return send(file);
         case Command::quit:
             return Outcome::quit;
         case Command::sandbox:
@@ -405,12 +582,14 @@ ScriptReader::Outcome ScriptReader::run(const Command& command, std::string_view
                     "a delimiter is at most " + std::to_string(kMaxDelimiter) + " bytes long");
             }
             delimiter_ = *value;
+            lexer_.set_delimiter(delimiter_);
             return Outcome::next;
         }
         case Command::use: {
             const auto name = argument(text);
             if (!name) return fail(file, line, "USE must be followed by a database name");
-            emit_("USE " + quote_identifier(*name));
+            const std::string use = "USE " + quote_identifier(*name);
+            emit_(use.c_str(), use.size());
             return Outcome::next;
         }
         case Command::charset: {
@@ -428,11 +607,12 @@ ScriptReader::Outcome ScriptReader::run(const Command& command, std::string_view
                             "character sets of more than one byte per character, as " + *name +
                                 ", cannot carry a script");
             }
-            charset_ = lowered == "big5"                         ? Charset::big5
-                       : lowered == "gbk"                        ? Charset::gbk
-                       : lowered == "sjis" || lowered == "cp932" ? Charset::sjis
-                                                                 : Charset::ascii_safe;
-            emit_("SET NAMES " + lowered);
+            lexer_.set_charset(lowered == "big5"                         ? Charset::big5
+                               : lowered == "gbk"                        ? Charset::gbk
+                               : lowered == "sjis" || lowered == "cp932" ? Charset::sjis
+                                                                         : Charset::ascii_safe);
+            const std::string set_names = "SET NAMES " + lowered;
+            emit_(set_names.c_str(), set_names.size());
             return Outcome::next;
         }
     }
@@ -443,7 +623,7 @@ ScriptReader::Outcome ScriptReader::source(std::string_view text, Input& file) {
     const long line = file.line;
     if (sandbox_) return fail(file, line, "source is not allowed in sandbox mode");
     if (sources_refused_) return fail(file, line, "source is not allowed here");
-    if (!statement_.empty()) {
+    if (write_ > start_) {
         return fail(file, line,
                     "source inside an unfinished statement (the mariadb client would drop "
                     "that statement)");
@@ -468,52 +648,61 @@ ScriptReader::Outcome ScriptReader::source(std::string_view text, Input& file) {
         return fail(file, line,
                     "sources nest more than " + std::to_string(kMaxSourceDepth) + " deep");
     }
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (!stream) return fail(file, line, "cannot open '" + path + "': " + std::strerror(errno));
+    std::string error;
+    std::FILE* copy = nullptr;
+    std::FILE* stream = files_->open(path, copy, error);
+    if (!stream) return fail(file, line, "cannot open '" + path + "': " + error);
     open_files_.push_back(id);
     const bool saved_sandbox = sandbox_;
-    StreamLines lines(stream);
+    // The sourced file's lines go above the line that sources it.
+    const std::size_t saved_size = text_.size(), saved_base = base_, saved_start = start_;
+    base_ = start_ = write_ = saved_size;
+    StreamLines lines(stream, copy);
     Input nested;
     nested.name = path;
     const Outcome outcome = read_input(lines, nested);
-    std::fclose(stream);
+    files_->close(stream);
+    text_.resize(saved_size);
+    base_ = saved_base;
+    start_ = write_ = saved_start;
     open_files_.pop_back();
     sandbox_ = saved_sandbox;
     // exit or quit in a sourced file ends only that file
     return outcome == Outcome::failed ? outcome : Outcome::next;
 }
 
-// How many bytes a multi-byte character of the current character set takes
-// at `at`, or 0. Only those whose later bytes may look like ASCII matter.
-std::size_t ScriptReader::multibyte_length(std::string_view line, std::size_t at) const {
-    if (charset_ == Charset::ascii_safe || at + 1 >= line.size()) return 0;
-    const auto lead = static_cast<unsigned char>(line[at]);
-    const auto trail = static_cast<unsigned char>(line[at + 1]);
-    const auto in = [](unsigned char c, unsigned low, unsigned high) {
-        return c >= low && c <= high;
-    };
-    switch (charset_) {
-        case Charset::big5:
-            return in(lead, 0xA1, 0xF9) && (in(trail, 0x40, 0x7E) || in(trail, 0xA1, 0xFE)) ? 2 : 0;
-        case Charset::gbk:
-            return in(lead, 0x81, 0xFE) && (in(trail, 0x40, 0x7E) || in(trail, 0x80, 0xFE)) ? 2 : 0;
-        case Charset::sjis:
-            return (in(lead, 0x81, 0x9F) || in(lead, 0xE0, 0xFC)) &&
-                           (in(trail, 0x40, 0x7E) || in(trail, 0x80, 0xFC))
-                       ? 2
-                       : 0;
-        case Charset::ascii_safe:
-            break;
-    }
-    return 0;
+void ScriptReader::emit(std::size_t begin, std::size_t end) {
+    text_.data()[end] = '\0';
+    emit_(text_.data() + begin, end - begin);
 }
 
-void ScriptReader::send() {
-    std::size_t first = 0, last = statement_.size();
-    while (first < last && static_cast<unsigned char>(statement_[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(statement_[last - 1]) <= ' ') --last;
-    if (first < last) emit_(statement_.substr(first, last - first));
-    statement_.clear();
+ScriptReader::Outcome ScriptReader::send(const Input& file) {
+    const char* data = text_.data();
+    std::size_t first = start_, last = write_;
+    while (first < last && static_cast<unsigned char>(data[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(data[last - 1]) <= ' ') --last;
+    Outcome outcome = Outcome::next;
+    if (first < last && delimiter_ == ";") {
+        emit(first, last);  // one statement: a ";" outside quotes ended it
+    } else if (first < last) {
+        const ChunkSplit split = split_chunk({data + first, last - first});
+        if (split.unclear) {
+            outcome = fail(file, statement_line_,
+                           "this text between two delimiters holds a compound statement (a "
+                           "routine, trigger, event or block) with more text after its body, and "
+                           "where the body ends cannot be told without parsing it; give each "
+                           "statement its own delimiter");
+        } else if (split.statements.size() == 1) {
+            emit(first, last);  // one statement: sent as the client sends it
+        } else {
+            for (const auto& [begin, end] : split.statements) emit(first + begin, first + end);
+        }
+    }
+    // The next statement begins after the NUL that ended this one.
+    if (!text_.reserve(write_ + 2)) return fail(file, file.line, "out of memory");
+    start_ = write_ = write_ + 1;
+    if (write_ > text_.size()) text_.resize(write_);
+    return outcome;
 }
 
 ScriptReader::Outcome ScriptReader::fail(const Input& file, long line, std::string message) {
