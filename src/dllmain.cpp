@@ -5,6 +5,7 @@
 // and no code that runs at load or unload; what it follows of a connection's
 // session hangs off the client library's own object (session.cpp).
 
+#include "connection_settings.h"
 #include "sabrel.h"
 #include "session.h"
 #include "statement.h"
@@ -12,13 +13,6 @@
 #include <mysql.h>
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <new>
-
-#ifdef _WIN32
-#define strtok_r strtok_s  // same contract, the scan position is the caller's
-#endif
 
 namespace {
 
@@ -38,58 +32,6 @@ double to_handle(const MYSQL* mysql) {
 MYSQL* to_object(double handle) {
     if (!(handle >= 1.0 && handle < static_cast<double>(kHandleBound))) return nullptr;
     return reinterpret_cast<MYSQL*>(static_cast<std::uintptr_t>(static_cast<std::int64_t>(handle)));
-}
-
-// "host#user#password#database", split by the rules of strtok on a private
-// copy, so that the host's string is never written: runs of '#' are one
-// separator, leading ones are skipped, and a missing field is null. The scan
-// position lives on this stack frame, so connects on other threads cannot
-// disturb it.
-struct Settings {
-    std::unique_ptr<char[]> copy;
-    const char* host = nullptr;
-    const char* user = nullptr;
-    const char* password = nullptr;
-    const char* database = nullptr;
-};
-
-bool split_settings(const char* text, Settings& settings) {
-    const std::size_t length = std::strlen(text);
-    settings.copy.reset(new (std::nothrow) char[length + 1]);
-    if (!settings.copy) return false;
-    std::memcpy(settings.copy.get(), text, length + 1);
-    char* scan = nullptr;
-    settings.host = strtok_r(settings.copy.get(), "#", &scan);
-    settings.user = strtok_r(nullptr, "#", &scan);
-    settings.password = strtok_r(nullptr, "#", &scan);
-    settings.database = strtok_r(nullptr, "#", &scan);
-    return true;
-}
-
-// The host field as written: these three, and an absent host (the client
-// library's "localhost"), never leave the machine.
-bool is_loopback(const char* host) {
-    return !host || std::strcmp(host, "localhost") == 0 || std::strcmp(host, "127.0.0.1") == 0 ||
-           std::strcmp(host, "::1") == 0;
-}
-
-// Set before every connect; a reconnect keeps them.
-void set_connection_options(MYSQL* mysql, const char* host) {
-    // No statement, and no server answering one, may make the library read a
-    // file of the host's and send it (LOAD DATA LOCAL INFILE).
-    const unsigned int local_infile = 0;
-    mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &local_infile);
-    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &sabrel::kConnectTimeoutSeconds);
-    // Statements and rows that cross a network are encrypted whenever the
-    // server offers TLS; one that offers none is still reached in clear. The
-    // settings cannot name a CA, so certificates are not verified: this keeps
-    // out readers of the traffic, not a man in the middle. Client libraries
-    // that verify by default (Connector/C 3.4) would otherwise refuse servers
-    // that 3.3 reaches. On the machine itself TLS buys nothing and costs
-    // about a fifth of a statement's time, so loopback stays in clear.
-    const my_bool verify = 0;
-    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-    if (!is_loopback(host)) mysql_ssl_set(mysql, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -116,9 +58,9 @@ SABREL_API double SABREL_CALL sbMySQL_Polacz(double handle, const char* settings
     // An object connects once; a second connect is refused and the first
     // connection carries on. One that a drop stopped is connected afresh.
     if (sabrel::has_live_session(mysql)) return 0.0;
-    Settings s;
-    if (!split_settings(settings, s)) return 0.0;
-    set_connection_options(mysql, s.host);
+    sabrel::Settings s;
+    if (!sabrel::split_settings(settings, s)) return 0.0;
+    sabrel::set_connection_options(mysql, s.host);
     if (!mysql_real_connect(mysql, s.host, s.user, s.password, s.database,
                             static_cast<unsigned int>(port), nullptr, 0)) {
         return 0.0;

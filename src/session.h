@@ -13,16 +13,12 @@
 // (MARIADB_OPT_USERDATA) and dies with it: the bridge keeps no table.
 #pragma once
 
+#include "connection_settings.h"
 #include "statement.h"
 
 #include <mysql.h>
 
 namespace sabrel {
-
-// A connect that gets no answer (a dropped request, a server that accepts and
-// never speaks) gives up after this long instead of holding the host's thread
-// for the operating system's minutes.
-inline constexpr unsigned int kConnectTimeoutSeconds = 10;
 
 // After a successful connect: the socket's bounds, session tracking, and the
 // record of the session. Without a record the handle sends as the client

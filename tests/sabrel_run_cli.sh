@@ -69,7 +69,7 @@ expect quiet_prints_nothing 0 EMPTY "1,2" -- \
     "$sabrel_run" --quiet "$good_settings" "$port" "$work/good.sql"
 expect progress_when_asked 0 "2/2 statements" "1,2" -- \
     "$sabrel_run" --progress "$good_settings" "$port" "$work/good.sql"
-expect wrong_password 1 "could not connect to $SABREL_TEST_HOST:$port as $SABREL_TEST_USER.*reports no reason" "" -- \
+expect wrong_password 1 "could not connect to $SABREL_TEST_HOST:$port as $SABREL_TEST_USER: Access denied" "" -- \
     "$sabrel_run" "$wrong_settings" "$port" "$work/good.sql"
 expect missing_file_sends_nothing 2 "cannot read $work/missing.sql" "" -- \
     "$sabrel_run" "$good_settings" "$port" "$work/good.sql" "$work/missing.sql"

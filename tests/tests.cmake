@@ -206,6 +206,16 @@ if(SABREL_BUILD_TOOLS)
     set_tests_properties(sabrel_run_statuses_and_messages sabrel_run_leaves_what_the_mariadb_client_leaves
         PROPERTIES FIXTURES_REQUIRED server ENVIRONMENT "${environment}"
         LABELS tool TIMEOUT 300)
+    # Why a connect failed, against the private server that offers TLS on
+    # 127.0.0.1: the test makes accounts there that set the commonest traps.
+    add_test(NAME sabrel_run_says_why_a_connect_failed
+        COMMAND ${sabrel_script} "${CMAKE_CURRENT_SOURCE_DIR}/sabrel_run_connect_reasons.sh"
+                $<TARGET_FILE:sabrel-run>)
+    list(FILTER environment EXCLUDE REGEX "^SABREL_TEST_SERVER_ENV=")
+    list(APPEND environment "SABREL_TEST_SERVER_ENV=${PROJECT_BINARY_DIR}/tls-server-offered/server.env")
+    set_tests_properties(sabrel_run_says_why_a_connect_failed
+        PROPERTIES FIXTURES_REQUIRED tls_servers ENVIRONMENT "${environment}"
+        LABELS tool TIMEOUT 120)
 
     # What the server receives from sabrel-run and from `mariadb --force` for
     # the same scripts, in order, read from the general log of a private

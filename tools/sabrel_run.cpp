@@ -1,6 +1,8 @@
 // sabrel-run: the reference host. Loads the library at run time as any host
 // does, looks its four exports up by name, and sends the statements of SQL
 // scripts over one connection.
+#include "connect_reason.h"
+#include "connection_settings.h"
 #include "platform.h"
 #include "sabrel.h"
 #include "script_reader.h"
@@ -49,7 +51,9 @@ const char kHelp[] =
     "command in error stops the run, naming the file and line, before anything\n"
     "is sent. What can be read only once (standard input, a pipe, a FIFO) is\n"
     "copied to a temporary file as it is checked.\n"
-
+    "\n"
+    "When the connect fails, this program connects once more itself, through the\n"
+    "client library, to print why, with a hint for the common traps.\n"
     "\n"
     "Statements go one way: the library reports nothing of their outcome, so this\n"
     "program cannot tell which of them the server accepted. Exit status 0 means\n"
@@ -145,19 +149,29 @@ int parse_arguments(int argc, char** argv, Options& options) {
 
 // Host and user as the library will split them, for messages: never the password.
 std::string describe_target(const std::string& settings, std::int32_t port) {
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : settings + "#") {
-        if (c != '#') {
-            field += c;
-        } else if (!field.empty()) {
-            fields.push_back(field);
-            field.clear();
-        }
+    sabrel::Settings fields;
+    if (!sabrel::split_settings(settings.c_str(), fields)) return "the server";
+    return std::string(fields.host ? fields.host : "the default host") + ":" +
+           std::to_string(port) + " as " + (fields.user ? fields.user : "the default user");
+}
+
+// The library tells only that a connect failed; the client library, asked
+// directly, tells why.
+int connect_failed(const Options& options) {
+    const std::string target = describe_target(options.settings, options.port);
+    const sabrel::ConnectReason reason =
+        sabrel::find_connect_reason(options.settings.c_str(), static_cast<unsigned>(options.port));
+    if (reason.connected) {
+        return fail(kExitConnect,
+                    "could not connect to " + target +
+                        ", though a direct connect with the same settings succeeded just "
+                        "after: the failure did not last (a server starting or stopping, or "
+                        "out of connections); try again");
     }
-    const std::string host = fields.size() > 0 ? fields[0] : "the default host";
-    const std::string user = fields.size() > 1 ? fields[1] : "the default user";
-    return host + ":" + std::to_string(port) + " as " + user;
+    fail(kExitConnect, "could not connect to " + target + ": " + reason.message + " (error " +
+                           std::to_string(reason.code) + ")");
+    if (!reason.hint.empty()) fail(kExitConnect, reason.hint);
+    return kExitConnect;
 }
 
 struct Input {
@@ -433,10 +447,7 @@ int run(const Options& options, std::vector<Input>& inputs) {
     if (handle == 0.0) return fail(kExitConnect, "the library could not create a connection");
     if (library.connect(handle, options.settings.c_str(), options.port) == 0.0) {
         library.free(handle);
-        return fail(kExitConnect,
-                    "could not connect to " + describe_target(options.settings, options.port) +
-                        ". The library reports no reason: check the host, port, user, password "
-                        "and database, and that the server is running.");
+        return connect_failed(options);
     }
 
     // Second pass: read again, and send as the statements come.
