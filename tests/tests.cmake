@@ -278,7 +278,11 @@ endif()
 # load the library into Python, Mono and LuaJIT, which a sanitizer or cross
 # build cannot serve.
 set(bindings_wanted "${SABREL_TEST_BINDINGS}")
-if(bindings_wanted MATCHES "^(|AUTO)$" AND (SABREL_SANITIZE OR CMAKE_CROSSCOMPILING))
+if(SABREL_SANITIZE OR CMAKE_CROSSCOMPILING)
+    if(bindings_wanted STREQUAL "ON")
+        message(FATAL_ERROR "SABREL_TEST_BINDINGS=ON needs a native build without sanitizers: "
+                            "Python, Mono and LuaJIT cannot load this one's library")
+    endif()
     set(bindings_wanted OFF)
 endif()
 if(NOT bindings_wanted STREQUAL "OFF")
