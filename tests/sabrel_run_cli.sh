@@ -27,7 +27,6 @@ good_settings=$(settings_for "$SABREL_TEST_DATABASE")
 wrong_password="not-$SABREL_TEST_PASSWORD"
 wrong_settings="$SABREL_TEST_HOST#$SABREL_TEST_USER#$wrong_password#$SABREL_TEST_DATABASE"
 port=$SABREL_TEST_PORT
-failures=0
 
 # expect NAME STATUS PATTERN ROWS -- COMMAND...
 #   the command exits with STATUS, a line of its standard error matches the
@@ -48,13 +47,7 @@ expect() {
     esac
     ! grep -Fq -- "$SABREL_TEST_PASSWORD" "$work/err" "$work/out" || problem="$problem; a password was printed"
     [ "$(rows)" = "$want_rows" ] || problem="$problem; rows '$(rows)', want '$want_rows'"
-    if [ -n "$problem" ]; then
-        echo "FAIL $name: ${problem#; }" >&2
-        sed 's/^/    stderr: /' "$work/err" >&2
-        failures=$((failures + 1))
-    else
-        echo "ok   $name"
-    fi
+    report_case "$name" "$problem" "$work/err"
 }
 
 expect files_sent_in_order 0 "sent 2 statements" "1,2" -- \

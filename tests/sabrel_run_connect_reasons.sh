@@ -54,7 +54,6 @@ if [ -z "${SABREL_RUN_EMULATOR:-}" ]; then
     cases+=("localhost_is_the_unix_socket|localhost#$user#$SABREL_TEST_PASSWORD|$port|Can't connect to local server through socket '$work/no.sock'|means the Unix socket, not TCP")
 fi
 
-failures=0
 for case in "${cases[@]}"; do
     IFS='|' read -r name settings case_port words hint <<<"$case"
     got=0
@@ -69,12 +68,6 @@ for case in "${cases[@]}"; do
     ! grep -Fq -- "$app_password" "$work/err" || problem="$problem; a password was printed"
     [ "$(root_sql -e 'SELECT COUNT(*) FROM sabrel_test_reasons.landed')" = 0 ] ||
         problem="$problem; a statement landed"
-    if [ -n "$problem" ]; then
-        echo "FAIL $name: ${problem#; }" >&2
-        sed 's/^/    stderr: /' "$work/err" >&2
-        failures=$((failures + 1))
-    else
-        echo "ok   $name"
-    fi
+    report_case "$name" "$problem" "$work/err"
 done
 [ "$failures" -eq 0 ] || fail "$failures case(s) failed"

@@ -3,6 +3,7 @@
 # script wrote, named by SABREL_TEST_SERVER_ENV) and defines:
 #   sql ARGS...    the mariadb client on that server, batch mode, no headers
 #   fail MESSAGE   report and exit 1
+#   report_case    one case's outcome (below)
 #   run_program PROGRAM  a path that runs PROGRAM, through $SABREL_RUN_EMULATOR
 #                  when that is set (Wine, for a Windows build)
 # Callers run `rm -f "$client_cnf"*` on exit, which also removes the wrapper.
@@ -36,6 +37,20 @@ default-character-set=utf8mb4
 CNF
 
 sql() { mariadb --defaults-file="$client_cnf" --batch --skip-column-names "$@"; }
+
+# report_case NAME PROBLEMS ERR: "ok NAME" when PROBLEMS is empty, else a FAIL
+# line with them ("; "-separated) and the case's standard error from file ERR;
+# failures are counted in $failures.
+failures=0
+report_case() {
+    if [ -n "$2" ]; then
+        echo "FAIL $1: ${2#; }" >&2
+        sed 's/^/    stderr: /' "$3" >&2
+        failures=$((failures + 1))
+    else
+        echo "ok   $1"
+    fi
+}
 
 settings_for() { echo "$SABREL_TEST_HOST#$SABREL_TEST_USER#$SABREL_TEST_PASSWORD#$1"; }
 
