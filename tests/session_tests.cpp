@@ -150,6 +150,8 @@ struct HeldCase {
     const char* after_the_drop;       // the table after INSERT 2, sent after the drop
     bool stopped;                     // whether sbMySQL_Polacz connects it again
     const char* at_the_end;           // after INSERT 3, sent after that connect
+
+    friend void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HeldState : public FaultServerTest, public ::testing::WithParamInterface<HeldCase> {};
