@@ -5,7 +5,8 @@
 # mariadb-test-data), and schemas with stored routines and triggers that
 # other projects ship (zoneminder, freeradius-config), whose chunks between
 # two custom delimiters hold several statements. Packages are downloaded,
-# not installed. Kept by the server's version, so a rerun costs a lookup.
+# not installed. Kept by the server's version and this script, so a rerun
+# costs a lookup.
 #
 # usage: scripts/client-corpus.sh DEST SERVER_SCRIPT...
 # Leaves DEST/server/SERVER_SCRIPT (from /usr/share/mysql), DEST/mysql-test/...
@@ -23,7 +24,9 @@ command -v dpkg-query >/dev/null 2>&1 && command -v apt-get >/dev/null 2>&1 ||
     sabrel_die "the scripts come from Debian's MariaDB packages: this needs dpkg and apt"
 sabrel_require_packages mariadb-server
 version=$(dpkg-query -W -f='${Version}' mariadb-server)
-[ "$(cat "$dest/.version" 2>/dev/null)" = "$version" ] && exit 0
+# What was gathered depends on the server's version and on this script.
+stamp="$version $(sha256sum <"$0" | cut -c1-16)"
+[ "$(cat "$dest/.version" 2>/dev/null)" = "$stamp" ] && exit 0
 
 rm -rf "$dest/server" "$dest/mysql-test" "$dest/debian" "$dest/download"
 mkdir -p "$dest/server" "$dest/download"
@@ -64,4 +67,4 @@ done >"$dest/debian/zoneminder/updates.sql"
 # which sabrel-run refuses before it sends anything: the copy goes without
 # that line.
 sed -i '/^delimiter$/d' "$dest/mysql-test/main/mysql_delimiter.sql"
-echo "$version" >"$dest/.version"
+echo "$stamp" >"$dest/.version"
