@@ -107,13 +107,6 @@ struct UnsafeReplay {
 class TransactionNotReplayed : public Reconnect,
                                public ::testing::WithParamInterface<UnsafeReplay> {};
 
-std::string with_table(std::string text, const std::string& table) {
-    for (auto at = text.find("{t}"); at != std::string::npos; at = text.find("{t}", at)) {
-        text.replace(at, 3, table);
-    }
-    return text;
-}
-
 // Where replaying cannot give the same transaction, none of it commits: the
 // server refuses every write until the host ends the transaction. After that,
 // statements land again.
@@ -122,8 +115,7 @@ TEST_P(TransactionNotReplayed, commits_nothing_and_the_host_carries_on_after_its
     use_table("sabrel_not_replayed", "id INT AUTO_INCREMENT PRIMARY KEY, note LONGTEXT");
     const double handle = connected_handle();
     send_all(handle, {"BEGIN"});
-    for (const std::string& statement : c.transaction)
-        send_all(handle, {with_table(statement, table_)});
+    for (const std::string& statement : c.transaction) send_all(handle, {with_table(statement)});
     kill_session(handle);
     if (c.meanwhile) c.meanwhile(*this);
     send_all(handle, {"INSERT INTO " + table_ + " (note) VALUES ('cut')", "COMMIT",

@@ -156,13 +156,6 @@ struct HeldCase {
 
 class HeldState : public FaultServerTest, public ::testing::WithParamInterface<HeldCase> {};
 
-std::string with_table(std::string text, const std::string& table) {
-    for (auto at = text.find("{t}"); at != std::string::npos; at = text.find("{t}", at)) {
-        text.replace(at, 3, table);
-    }
-    return text;
-}
-
 // A session that held such state is not reconnected behind the host's back:
 // the handle drops its statements until the host connects it again, so that
 // no row lands where the host did not mean it to.
@@ -170,7 +163,7 @@ TEST_P(HeldState, stops_the_handle_until_it_is_connected_again) {
     const HeldCase& c = GetParam();
     use_table("sabrel_held", "id INT");
     const double handle = connected_handle();
-    for (const std::string& statement : c.before) send_all(handle, {with_table(statement, table_)});
+    for (const std::string& statement : c.before) send_all(handle, {with_table(statement)});
     kill_session(handle);
     send_all(handle, {insert(2)});
     EXPECT_EQ(ids(), c.after_the_drop);

@@ -25,13 +25,6 @@ struct SequenceCase {
     friend void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::string with_table(std::string text, const std::string& table) {
-    for (auto at = text.find("{t}"); at != std::string::npos; at = text.find("{t}", at)) {
-        text.replace(at, 3, table);
-    }
-    return text;
-}
-
 class StatementSequence : public Statements, public ::testing::WithParamInterface<SequenceCase> {};
 
 // Whatever a statement returned, or however it failed, the next one lands.
@@ -44,7 +37,7 @@ TEST_P(StatementSequence, every_insert_lands) {
     const double handle = connected_handle();
 
     for (const std::string& statement : c.statements) {
-        const std::string text = with_table(statement, table_);
+        const std::string text = with_table(statement);
         EXPECT_EQ(sbMySQL_WyslijZapytanie(handle, text.c_str()), 0) << text;
     }
     EXPECT_EQ(ids(), c.ids_after);

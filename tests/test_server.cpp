@@ -139,6 +139,13 @@ void ServerTest::use_table(const std::string& name, const std::string& columns) 
     run("CREATE TABLE " + table_ + " (" + columns + ")");
 }
 
+std::string ServerTest::with_table(std::string text) const {
+    for (auto at = text.find("{t}"); at != std::string::npos; at = text.find("{t}", at)) {
+        text.replace(at, 3, table_);
+    }
+    return text;
+}
+
 void ServerTest::run(const std::string& sql) {
     if (mysql_real_query(own_.get(), sql.data(), sql.size()) != 0) {
         ADD_FAILURE() << sql.substr(0, 200) << ": " << mysql_error(own_.get());

@@ -77,6 +77,8 @@ class ServerTest : public ::testing::Test {
     // A table of the test's own, created empty now and dropped afterwards.
     void use_table(const std::string& name, const std::string& columns);
     std::string ids() { return query_value("SELECT GROUP_CONCAT(id ORDER BY id) FROM " + table_); }
+    // `text` with each "{t}" made the table's name.
+    std::string with_table(std::string text) const;
 
     TestServer server_;
     Connection own_;  // the test's own connection, for setting up and checking
