@@ -29,7 +29,26 @@ double seconds_of(Clock::duration d) {
 }
 
 class Network : public ServerTest {
+  public:
+    // The outages, for the tables of tests below.
+    // Every packet to and from the server is dropped until mend().
+    void cut() { shell(SABREL_PATH_CUT_SCRIPT, "cut"); }
+    void mend() { shell(SABREL_PATH_CUT_SCRIPT, "mend"); }
+    // The server stops (its port refuses) until resume().
+    void halt() { shell(SABREL_TEST_SERVER_SCRIPT, "halt"); }
+    void resume() {
+        shell(SABREL_TEST_SERVER_SCRIPT, "resume");
+        std::string why;
+        own_ = connect_directly(server_, why);  // the test's own connection went with the server
+        ASSERT_TRUE(own_) << why;
+    }
+
   protected:
+    void shell(const std::string& script, const std::string& action) {
+        const std::string command = "'" + script + "' " + action + " '" + dir_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
     bool load(TestServer& server, std::string& why) override {
         const char* path = std::getenv("SABREL_NETWORK_SERVER_ENV");
         if (!path) {
@@ -44,22 +63,6 @@ class Network : public ServerTest {
     void TearDown() override {
         mend();
         ServerTest::TearDown();
-    }
-
-    void shell(const std::string& script, const std::string& action) {
-        const std::string command = "'" + script + "' " + action + " '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    // Every packet to and from the server is dropped until mend().
-    void cut() { shell(SABREL_PATH_CUT_SCRIPT, "cut"); }
-    void mend() { shell(SABREL_PATH_CUT_SCRIPT, "mend"); }
-    // The server stops (its port refuses) until resume().
-    void halt() { shell(SABREL_TEST_SERVER_SCRIPT, "halt"); }
-    void resume() {
-        shell(SABREL_TEST_SERVER_SCRIPT, "resume");
-        std::string why;
-        own_ = connect_directly(server_, why);  // the test's own connection went with the server
-        ASSERT_TRUE(own_) << why;
     }
 
     std::string insert(int id) {
@@ -178,49 +181,54 @@ TEST_F(Network, server_back_within_ten_seconds_loses_no_statement) {
     EXPECT_EQ(query_value("SELECT COUNT(*) FROM " + table_), std::to_string(sent.size()));
 }
 
+// A minute without the server, a statement sent every `pace`: the thread is
+// held `held_at_most` in all, and statements land again within `lands_within`
+// of its return.
+struct Outage {
+    const char* name;
+    const char* table;
+    void (Network::*begin)();
+    void (Network::*end)();
+    milliseconds pace;
+    seconds after;  // how long statements go on after the return
+    seconds held_at_most;
+    seconds lands_within;
+
+    friend void PrintTo(const Outage& o, std::ostream* os) { *os << o.name; }
+};
+
+class Outages : public Network, public ::testing::WithParamInterface<Outage> {};
+
 // A server that stays away: the first statement waits its 10 s, later ones
 // try briefly and are dropped, and the first after the server's return lands.
-TEST_F(Network, server_refusing_for_a_minute_holds_the_host_12_seconds_at_most) {
-    use_table("sabrel_refused", "id INT PRIMARY KEY");
+// A path that carries nothing: the statement on its way when it went gives up
+// after the bound on unacknowledged data, later tries are brief and spaced.
+TEST_P(Outages, hold_the_host_briefly_and_statements_land_soon_after) {
+    const Outage& o = GetParam();
+    use_table(o.table, "id INT PRIMARY KEY");
     const double handle = connected_handle();
     std::vector<Sent> sent;
-    halt();
-    send_at_pace(handle, milliseconds(100), Clock::now() + seconds(60), sent);
-    resume();
+    (this->*o.begin)();
+    send_at_pace(handle, o.pace, Clock::now() + seconds(60), sent);
+    (this->*o.end)();
     const Clock::time_point back = Clock::now();
-    send_at_pace(handle, milliseconds(100), back + seconds(3), sent);
+    send_at_pace(handle, o.pace, back + o.after, sent);
     sbMySQL_Free(handle);
 
-    EXPECT_LE(held_in_all(sent), seconds(12)) << seconds_of(held_in_all(sent)) << " s";
+    EXPECT_LE(held_in_all(sent), o.held_at_most) << seconds_of(held_in_all(sent)) << " s";
     const Sent* first = first_landed_since(sent, back);
-    ASSERT_NE(first, nullptr) << "nothing landed after the server came back";
+    ASSERT_NE(first, nullptr) << "nothing landed after the outage";
     report("held in all, " + std::to_string(sent.size()) + " statements", held_in_all(sent));
-    report("from the server's return to the first statement that landed",
-           first->at + first->held - back);
-    EXPECT_LE(first->at + first->held - back, seconds(1));
+    report("from the return to the first statement that landed", first->at + first->held - back);
+    EXPECT_LE(first->at + first->held - back, o.lands_within);
 }
 
-// A path that carries nothing for a minute: the statement on its way when it
-// went gives up after the bound on unacknowledged data, later tries are brief
-// and spaced, and statements land again soon after the path is back.
-TEST_F(Network, path_cut_for_a_minute_holds_the_host_30_seconds_at_most) {
-    use_table("sabrel_path_cut", "id INT PRIMARY KEY");
-    const double handle = connected_handle();
-    std::vector<Sent> sent;
-    cut();
-    send_at_pace(handle, milliseconds(500), Clock::now() + seconds(60), sent);
-    mend();
-    const Clock::time_point back = Clock::now();
-    send_at_pace(handle, milliseconds(500), back + seconds(20), sent);
-    sbMySQL_Free(handle);
-
-    EXPECT_LE(held_in_all(sent), seconds(30)) << seconds_of(held_in_all(sent)) << " s";
-    const Sent* first = first_landed_since(sent, back);
-    ASSERT_NE(first, nullptr) << "nothing landed after the path came back";
-    report("held in all, " + std::to_string(sent.size()) + " statements", held_in_all(sent));
-    report("from the path's return to the first statement that landed",
-           first->at + first->held - back);
-    EXPECT_LE(first->at + first->held - back, seconds(15));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Minute, Outages,
+    ::testing::Values(Outage{"server_refusing", "sabrel_refused", &Network::halt, &Network::resume,
+                             milliseconds(100), seconds(3), seconds(12), seconds(1)},
+                      Outage{"path_cut", "sabrel_path_cut", &Network::cut, &Network::mend,
+                             milliseconds(500), seconds(20), seconds(30), seconds(15)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
