@@ -1,27 +1,14 @@
 #include "script_lexer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sabrel {
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool is_word(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool equal_ignoring_case(std::string_view a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        char c = a[k];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != b[k]) return false;
-    }
-    return true;
 }
 
 bool is_any(std::string_view word, std::initializer_list<const char*> keywords) {
@@ -29,6 +16,21 @@ bool is_any(std::string_view word, std::initializer_list<const char*> keywords) 
         if (equal_ignoring_case(word, keyword)) return true;
     }
     return false;
+}
+
+std::size_t skip_spaces(std::string_view text, std::size_t at) {
+    while (at < text.size() && is_space(text[at])) ++at;
+    return at;
+}
+
+// Past the quoted name or string that opens at `at`: a backslash escapes in
+// '...' and "...", not in `...`. The text's end when the quote is not closed.
+std::size_t skip_quoted(std::string_view text, std::size_t at) {
+    const char quote = text[at];
+    for (++at; at < text.size() && text[at] != quote; ++at) {
+        if (text[at] == '\\' && quote != '`') ++at;
+    }
+    return std::min(at + 1, text.size());
 }
 
 // The tokens of a statement's text as far as its first words go: words,
@@ -41,7 +43,7 @@ class Tokens {
     // The next token, "" at the end.
     std::string_view next() {
         for (;;) {
-            while (at_ < text_.size() && is_space(text_[at_])) ++at_;
+            at_ = skip_spaces(text_, at_);
             if (text_.compare(at_, 3, "/*!") == 0 || text_.compare(at_, 4, "/*M!") == 0) {
                 at_ += text_[at_ + 2] == '!' ? 3 : 4;
                 while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
@@ -57,10 +59,7 @@ class Tokens {
         if (is_word(c)) {
             while (at_ < text_.size() && is_word(text_[at_])) ++at_;
         } else if (c == '\'' || c == '"' || c == '`') {
-            ++at_;
-            while (at_ < text_.size() && text_[at_] != c)
-                at_ += text_[at_] == '\\' && c != '`' ? 2 : 1;
-            at_ = at_ < text_.size() ? at_ + 1 : text_.size();
+            at_ = skip_quoted(text_, at_);
         } else {
             ++at_;
         }
@@ -114,19 +113,9 @@ std::size_t next_semicolon(std::string_view text, std::size_t at) {
     while (at < text.size()) {
         const char c = text[at];
         if (c == ';') return at;
-        if (c == '\'' || c == '"' || c == '`') {
-            for (++at; at < text.size() && text[at] != c; ++at) {
-                if (text[at] == '\\' && c != '`') ++at;
-            }
-        }
-        ++at;
+        at = c == '\'' || c == '"' || c == '`' ? skip_quoted(text, at) : at + 1;
     }
     return std::string_view::npos;
-}
-
-std::size_t skip_spaces(std::string_view text, std::size_t at) {
-    while (at < text.size() && is_space(text[at])) ++at;
-    return at;
 }
 
 std::size_t trim_end(std::string_view text, std::size_t begin, std::size_t end) {
@@ -135,6 +124,14 @@ std::size_t trim_end(std::string_view text, std::size_t begin, std::size_t end) 
 }
 
 }  // namespace
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (ascii_lower(a[k]) != ascii_lower(b[k])) return false;
+    }
+    return true;
+}
 
 void Lexer::set_delimiter(std::string_view delimiter) {
     delimiter_ = delimiter;

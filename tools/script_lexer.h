@@ -21,6 +21,18 @@
 
 namespace sabrel {
 
+// White space as the client's character sets see it.
+inline bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+inline char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// ASCII letters in either case alike, as keywords and command names are.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
 // Character sets whose multi-byte characters may hold a byte that looks like
 // a quote or a backslash: their characters are taken whole.
 enum class Charset { ascii_safe, big5, gbk, sjis };

@@ -13,23 +13,6 @@
 namespace sabrel {
 namespace {
 
-// White space as the client's character sets see it.
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if (lower(a[k]) != lower(b[k])) return false;
-    }
-    return true;
-}
-
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
     return text.compare(at, prefix.size(), prefix) == 0;
 }
@@ -600,7 +583,7 @@ ScriptReader::Outcome ScriptReader::run(const Command& command, std::string_view
                 if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
                     return fail(file, line, "'" + *name + "' is not a character set name");
                 }
-                lowered += lower(c);
+                lowered += ascii_lower(c);
             }
             if (lowered == "ucs2" || lowered.rfind("utf16", 0) == 0 || lowered == "utf32") {
                 return fail(file, line,
