@@ -177,56 +177,32 @@ int connect_failed(const Options& options) {
 struct Input {
     std::string name;  // for messages
     std::string path;  // empty for standard input
-    // Standard input, pipes and devices (<(zcat dump.sql.gz)) give their
-    // bytes once: the checking pass keeps a copy of what it read, which the
-    // sending pass reads. Regular files are opened by each pass in turn (a
-    // run may name more files than a process may hold open).
-    bool once = false;
-    std::FILE* copy = nullptr;
 };
-
-void close_inputs(std::vector<Input>& inputs) {
-    for (Input& input : inputs) {
-        if (input.copy) std::fclose(input.copy);
-        input.copy = nullptr;
-    }
-}
 
 std::vector<Input> name_inputs(const std::vector<std::string>& files) {
     std::vector<Input> inputs;
     for (const std::string& file : files) {
-        Input input;
-        const bool standard_input = file == "-";
-        input.name = standard_input ? "standard input" : file;
-        if (!standard_input) input.path = file;
-        input.once = standard_input || !sabrel::platform::is_regular_file(file);
-        inputs.push_back(input);
+        if (file == "-") {
+            inputs.push_back({"standard input", ""});
+        } else {
+            inputs.push_back({file, file});
+        }
     }
     return inputs;
 }
 
-// A copy that the checking pass writes, or null with errno set.
-std::FILE* new_copy() {
-    return sabrel::platform::temporary_file();
-}
-
-// After the checking pass: the copy holds all that was read, or errno is set.
-bool copy_written(std::FILE* copy) {
-    if (std::fflush(copy) == 0 && !std::ferror(copy)) return true;
-    if (!errno) errno = EIO;
-    return false;
-}
-
-// The files that scripts source, opened alike by both passes. What gives its
-// bytes once (a FIFO, a pipe, a device) is copied by the checking pass as it
-// reads it, as inputs named on the command line are; the sending pass reads
-// those copies, in the order the checking pass opened them.
-class SourcedFiles final : public sabrel::SourceFiles {
+// Every file a run reads, named or sourced, opened alike by both passes.
+// What gives its bytes once (standard input, a pipe, a FIFO, a device:
+// <(zcat dump.sql.gz)) is copied by the checking pass as it reads it; the
+// sending pass reads the copies, in the order the checking pass opened them.
+// Regular files are opened by each pass in turn (a run may name more files
+// than a process may hold open). The path "" is standard input.
+class RunFiles final : public sabrel::SourceFiles {
   public:
-    SourcedFiles() = default;
-    SourcedFiles(const SourcedFiles&) = delete;
-    SourcedFiles& operator=(const SourcedFiles&) = delete;
-    ~SourcedFiles() override {
+    RunFiles() = default;
+    RunFiles(const RunFiles&) = delete;
+    RunFiles& operator=(const RunFiles&) = delete;
+    ~RunFiles() override {
         for (const Opened& opened : opened_) {
             if (opened.copy) std::fclose(opened.copy);
         }
@@ -237,8 +213,9 @@ class SourcedFiles final : public sabrel::SourceFiles {
     // the first time.
     bool replay(std::string& error) {
         for (const Opened& opened : opened_) {
-            if (opened.copy && !copy_written(opened.copy)) {
-                error = "cannot copy " + opened.path + ": " + std::strerror(errno);
+            if (opened.copy && (std::fflush(opened.copy) != 0 || std::ferror(opened.copy))) {
+                error = "cannot copy " + (opened.path.empty() ? "standard input" : opened.path) +
+                        ": " + std::strerror(errno ? errno : EIO);
                 return false;
             }
         }
@@ -250,7 +227,7 @@ class SourcedFiles final : public sabrel::SourceFiles {
         copy = nullptr;
         if (replaying_) {
             if (next_ >= opened_.size() || opened_[next_].path != path) {
-                error = "it was not sourced there when the input was checked";
+                error = "it was not read there when the input was checked";
                 return nullptr;
             }
             std::FILE* kept = opened_[next_++].copy;
@@ -258,23 +235,25 @@ class SourcedFiles final : public sabrel::SourceFiles {
             std::rewind(kept);
             return kept;
         }
-        if (sabrel::platform::is_regular_file(path)) {
+        const bool standard_input = path.empty();
+        if (!standard_input && sabrel::platform::is_regular_file(path)) {
             std::FILE* stream = SourceFiles::open(path, copy, error);
             if (stream) opened_.push_back({path, nullptr});
             return stream;
         }
-        std::FILE* kept = new_copy();
+        std::FILE* kept = sabrel::platform::temporary_file();
         if (!kept) {
             error = std::string("no temporary file for a copy: ") + std::strerror(errno);
             return nullptr;
         }
         opened_.push_back({path, kept});  // closed with the others, even when unused
-        std::FILE* stream = SourceFiles::open(path, copy, error);
+        std::FILE* stream = standard_input ? stdin : SourceFiles::open(path, copy, error);
         copy = kept;
         return stream;
     }
 
     void close(std::FILE* stream) override {
+        if (stream == stdin) return;
         if (replaying_) {
             for (const Opened& opened : opened_) {
                 if (opened.copy == stream) return;  // read from its start again on a later pass
@@ -295,40 +274,28 @@ class SourcedFiles final : public sabrel::SourceFiles {
 
 // Reads the inputs from their start and splits them, handing each statement
 // to `emit`. False on an input error, which it prints with `consequence`.
-bool split_inputs(std::vector<Input>& inputs, SourcedFiles& sourced,
+bool split_inputs(const std::vector<Input>& inputs, RunFiles& files,
                   const sabrel::ScriptReader::Emit& emit,
                   const std::function<std::string()>& consequence) {
     sabrel::ScriptReader reader(emit);
-    reader.open_sources_with(sourced);
-    for (Input& input : inputs) {
-        const auto cannot_read = [&] {
-            fail(kExitUsage,
-                 "cannot read " + input.name + ": " + std::strerror(errno) + "; " + consequence());
-            return false;
-        };
-        std::FILE* stream = nullptr;
+    reader.open_sources_with(files);
+    for (const Input& input : inputs) {
+        std::string error;
         std::FILE* copy = nullptr;
-        if (input.copy) {
-            stream = input.copy;  // the sending pass
-            std::rewind(stream);
-        } else {
-            stream = input.path.empty() ? stdin : std::fopen(input.path.c_str(), "rb");
-            if (!stream) return cannot_read();
-            if (input.once && !(copy = input.copy = new_copy())) {
-                if (stream != stdin) std::fclose(stream);
-                return cannot_read();
-            }
+        std::FILE* stream = files.open(input.path, copy, error);
+        if (!stream) {
+            fail(kExitUsage, "cannot read " + input.name + ": " + error + "; " + consequence());
+            return false;
         }
         sabrel::StreamLines lines(stream, copy);
         const bool read = reader.read(lines, input.name, input.path);
-        if (stream != input.copy && stream != stdin) std::fclose(stream);
+        files.close(stream);
         if (!read) {
-            const sabrel::ScriptError& error = reader.error();
-            fail(kExitUsage, error.file + ":" + std::to_string(error.line) + ": " + error.message +
+            const sabrel::ScriptError& what = reader.error();
+            fail(kExitUsage, what.file + ":" + std::to_string(what.line) + ": " + what.message +
                                  "; " + consequence());
             return false;
         }
-        if (copy && !copy_written(copy)) return cannot_read();
         if (reader.quit()) break;  // exit or quit: what follows is not read
     }
     return true;
@@ -417,7 +384,7 @@ class Progress {
     Clock::time_point last_;
 };
 
-int run(const Options& options, std::vector<Input>& inputs) {
+int run(const Options& options, const std::vector<Input>& inputs) {
     const bool terminal = sabrel::platform::is_terminal(stderr);
     Progress progress(!options.quiet && (options.progress || terminal), terminal);
 
@@ -430,11 +397,11 @@ int run(const Options& options, std::vector<Input>& inputs) {
         progress.update(
             false, [&](double) { return "checking, " + std::to_string(total) + " statements"; });
     };
-    SourcedFiles sourced;
-    if (!split_inputs(inputs, sourced, checked, [] { return "nothing was sent"; })) {
+    RunFiles files;
+    if (!split_inputs(inputs, files, checked, [] { return "nothing was sent"; })) {
         return kExitUsage;
     }
-    if (std::string error; !sourced.replay(error)) {
+    if (std::string error; !files.replay(error)) {
         return fail(kExitUsage, error + "; nothing was sent");
     }
     progress.finish();
@@ -465,7 +432,7 @@ int run(const Options& options, std::vector<Input>& inputs) {
         return "the input changed after it was checked: " + std::to_string(sent) + " of " +
                std::to_string(total) + " statements were sent";
     };
-    const bool complete = split_inputs(inputs, sourced, send, changed);
+    const bool complete = split_inputs(inputs, files, send, changed);
     library.free(handle);
     progress.finish();
     if (!complete) return kExitUsage;
@@ -489,8 +456,5 @@ int main(int argc, char** argv) {
     Options options;
     if (const int status = parse_arguments(argc, argv, options); status >= 0) return status;
 
-    std::vector<Input> inputs = name_inputs(options.files);
-    const int status = run(options, inputs);
-    close_inputs(inputs);
-    return status;
+    return run(options, name_inputs(options.files));
 }
