@@ -66,7 +66,7 @@ echo "ok: a plain host loaded Sabrel.dll alone from a subfolder, by full path, a
 # shellcheck disable=SC1090
 tls=$(source "$SABREL_TLS_SERVER_ENV" && echo "$SABREL_TEST_HOST#$SABREL_TEST_USER#$SABREL_TEST_PASSWORD#$SABREL_TEST_DATABASE $SABREL_TEST_PORT $SABREL_TEST_SOCKET")
 read -r tls_settings tls_port tls_socket <<<"$tls"
-tls_sql() { mariadb --no-defaults --socket="$tls_socket" -uroot --batch --skip-column-names sabrel_test "$@"; }
+tls_sql() { root_sql_at "$tls_socket" sabrel_test "$@"; }
 tls_sql -e "DROP TABLE IF EXISTS $table; CREATE TABLE $table (id INT)"
 (cd "$work/elsewhere" && "$host" "$dll" "$tls_settings" "$tls_port" "$table") ||
     fail "the plain host could not use $dll over TLS"

@@ -11,7 +11,7 @@ source "$(dirname "$0")/server_env.sh"
 sabrel_run=$(run_program "$sabrel_run")
 
 work=$(mktemp -d)
-root_sql() { mariadb --no-defaults --socket="$SABREL_TEST_SOCKET" -uroot --batch --skip-column-names "$@"; }
+root_sql() { root_sql_at "$SABREL_TEST_SOCKET" "$@"; }
 accounts="'sabrel_app'@'%', 'sabrel_tls'@'127.%', ''@'127.%'"
 cleanup() {
     root_sql -e "DROP USER IF EXISTS $accounts; DROP DATABASE IF EXISTS sabrel_test_reasons" || true

@@ -2,6 +2,7 @@
 # SABREL_TEST_* when all are set, else from the file the private server's start
 # script wrote, named by SABREL_TEST_SERVER_ENV) and defines:
 #   sql ARGS...    the mariadb client on that server, batch mode, no headers
+#   root_sql_at    the same as root of a private server (below)
 #   fail MESSAGE   report and exit 1
 #   report_case    one case's outcome (below)
 #   run_program PROGRAM  a path that runs PROGRAM, through $SABREL_RUN_EMULATOR
@@ -37,6 +38,13 @@ default-character-set=utf8mb4
 CNF
 
 sql() { mariadb --defaults-file="$client_cnf" --batch --skip-column-names "$@"; }
+# root_sql_at SOCKET ARGS...: the client as root of a private server, through
+# its socket (the only way root reaches it).
+root_sql_at() {
+    local socket=$1
+    shift
+    mariadb --no-defaults --socket="$socket" -uroot --batch --skip-column-names "$@"
+}
 
 # report_case NAME PROBLEMS ERR: "ok NAME" when PROBLEMS is empty, else a FAIL
 # line with them ("; "-separated) and the case's standard error from file ERR;
