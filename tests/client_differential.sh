@@ -58,11 +58,10 @@ received() {
 # Each statement on one line, its line ends written \n. The library's own
 # statements (it asks the server to report changes of session state, and
 # reads some of them back) begin with /* sabrel */ and are left out. The
-# client's USE (a
-# SELECT DATABASE(), then an Init DB when the database exists) and sabrel-run's
-# USE statement are written alike; a failed one leaves no Init DB, so a USE of
-# a database that does not exist (the names in DATABASES do) is written so on
-# both sides. --client reads the client's log.
+# client's USE (a SELECT DATABASE(), then an Init DB when the database
+# exists) and sabrel-run's USE statement are written alike; a failed one
+# leaves no Init DB, so a USE of a database that does not exist (the names in
+# DATABASES do) is written so on both sides. --client reads the client's log.
 readable() {
     python3 -c '
 import os, re, sys
