@@ -144,11 +144,22 @@ std::string own(const std::string& sql) {
     return "/* sabrel */ " + sql;
 }
 
+// Why a statement of the bridge's own failed: the connection went, or the
+// server refused it.
+Outcome failure(MYSQL* mysql) {
+    return connection_error(mysql_errno(mysql)) ? Outcome::lost : Outcome::refused;
+}
+
 // A statement of the bridge's own.
 Outcome run(MYSQL* mysql, const std::string& sql) {
     if (mysql_real_query(mysql, sql.data(), sql.size()) == 0) discard_results(mysql);
-    const unsigned int error = mysql_errno(mysql);
-    return error == 0 ? Outcome::done : connection_error(error) ? Outcome::lost : Outcome::refused;
+    return mysql_errno(mysql) == 0 ? Outcome::done : failure(mysql);
+}
+
+// A query of the bridge's own and its rows, or null when it failed.
+MYSQL_RES* query_rows(MYSQL* mysql, const std::string& sql) {
+    if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) return nullptr;
+    return mysql_store_result(mysql);
 }
 
 // --- SQL text -------------------------------------------------------------------
@@ -270,9 +281,8 @@ void set_variable(std::vector<Variable>& variables, const std::string& name, std
 
 // The first value of the first row of a query of the bridge's own.
 Outcome read_value(MYSQL* mysql, const std::string& sql, std::string& value) {
-    MYSQL_RES* result = nullptr;
-    if (mysql_real_query(mysql, sql.data(), sql.size()) == 0) result = mysql_store_result(mysql);
-    if (!result) return connection_error(mysql_errno(mysql)) ? Outcome::lost : Outcome::refused;
+    MYSQL_RES* result = query_rows(mysql, sql);
+    if (!result) return failure(mysql);
     MYSQL_ROW row = mysql_fetch_row(result);
     const bool found = row && row[0];
     if (found) value = row[0];
@@ -371,12 +381,8 @@ Outcome read_user_variables(MYSQL* mysql, std::vector<Variable>& user) {
                 ", " + name + ", HEX(" + name + "), CHARSET(" + name + "), COLLATION(" + name + ")";
         }
         sql += " FROM information_schema.USER_VARIABLES";
-        MYSQL_RES* result = nullptr;
-        if (mysql_real_query(mysql, sql.data(), sql.size()) == 0)
-            result = mysql_store_result(mysql);
-        if (!result) {
-            return connection_error(mysql_errno(mysql)) ? Outcome::lost : Outcome::refused;
-        }
+        MYSQL_RES* result = query_rows(mysql, sql);
+        if (!result) return failure(mysql);
         std::vector<std::string> names;
         std::vector<Variable> values = user;
         bool readable = true;
