@@ -112,8 +112,6 @@ std::string account_trap(const Settings& s, unsigned int port) {
 }
 
 std::string hint_for(const Attempt& failed, const Settings& s, unsigned int port) {
-    const std::string where = std::string(s.host ? s.host : "localhost") + " port " +
-                              (port ? std::to_string(port) : "3306 (port 0)");
     switch (failed.code) {
         case ER_ACCESS_DENIED_ERROR:
         case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
@@ -139,7 +137,8 @@ std::string hint_for(const Attempt& failed, const Settings& s, unsigned int port
                        "and the port is not used: write 127.0.0.1 as the host to reach the "
                        "server's TCP port.";
             }
-            return "Nothing answered at " + where +
+            return "Nothing answered at " + std::string(s.host ? s.host : "localhost") + " port " +
+                   (port ? std::to_string(port) : "3306 (port 0)") +
                    ": check that the server runs and listens on that address and port, and that "
                    "no firewall is in the way.";
         default:
